@@ -1,0 +1,28 @@
+# Compiler settings of each build, and the macros that select its platform code.
+add_compile_options(-Wall -Wextra -Werror)
+
+if(KV_TARGET STREQUAL "native")
+    add_compile_definitions(KV_TARGET_MAC=1 _FILE_OFFSET_BITS=64)
+    add_compile_options(-m32)
+    add_link_options(-m32)
+    if(KV_SANITIZE)
+        add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+        add_link_options(-fsanitize=address,undefined)
+    endif()
+elseif(KV_TARGET STREQUAL "win32")
+    add_compile_definitions(KV_TARGET_WIN=1 KV_TARGET_WIN32=1)
+elseif(KV_TARGET STREQUAL "win64")
+    add_compile_definitions(KV_TARGET_WIN=1 KV_TARGET_WIN64=1)
+else()
+    message(FATAL_ERROR "unknown KV_TARGET ${KV_TARGET}")
+endif()
+
+# kv_glob(VAR dir...): the C++ sources below the given folders of the source tree.
+function(kv_glob var)
+    set(found)
+    foreach(dir ${ARGN})
+        file(GLOB_RECURSE part CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+        list(APPEND found ${part})
+    endforeach()
+    set(${var} ${found} PARENT_SCOPE)
+endfunction()

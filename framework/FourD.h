@@ -1,0 +1,179 @@
+// FourD: the wrapper of the host's two entry functions. Static members only: the entry addresses,
+// the host-version gates, the facts recorded at start-up, and one thin operation per host service
+// (zero a block, fill it, call the host, read it back).
+#pragma once
+
+#include "Files.h"
+#include "framework/HostTypes.h"
+
+class CArray;
+
+class FourD {
+public:
+    // Start-up facts (set by Init).
+    static SInt32 fVersion;
+    static FourDCallBack fCallBackAddress;
+    static FourDCallBack11 fCallBack11Address;
+    static SInt16 fProcResId;
+    static SInt16 fPackageResFile;
+    static SInt32 fProgramInfo;
+    static char fStructureFolderPath[];
+    static char fStructurePath[];
+    static FSSpec fStructureFolderSpec;
+    static FSSpec fStructureFileSpec;
+    static char fPrefsFolderPath[];
+    static FSSpec fPrefsFolderSpec;
+    static SInt32 fStartupProcess;
+    static void* fMacLowMem;
+    static SInt32 fAppType;
+
+    static const long kPathCapacity; // bytes of a path with its terminating zero
+
+    // Calling protocol.
+    static SInt32 CallFourD(short selector, ParameterBlock& block);
+    static SInt32 CallFourD11(short selector, FDEngineBlock& block);
+
+    // A dual-path operation: below version word 0x1100 the classic block and selector; from 0x1100 the
+    // version-11 block with the selector made negative. `fill` and `read` get the classic fields of
+    // whichever block is used (a generic lambda), `read` also the whole version-11 block or null.
+    template <class Fill, class Read> static short CallDual(short selector, Fill fill, Read read);
+    template <class Fill> static short CallDual(short selector, Fill fill) {
+        return CallDual(selector, fill, [](auto&, FDEngineBlock*) {});
+    }
+
+    static void Init(PackInitBlock* block);
+    static void Deinit();
+
+    // Version gates (version word = low 16 bits of fVersion).
+    static UInt16 VersionWord() { return UInt16(fVersion & 0xFFFF); }
+    static bool IsVersion67OrLater() { return VersionWord() >= 0x0670; }
+    static bool IsVersion68OrLater() { return VersionWord() >= 0x0680; }
+    static bool IsVersion81OrLater() { return VersionWord() >= 0x0801; }
+    static bool IsVersion11OrLater();
+    static bool IsVersion113OrLater() { return VersionWord() >= 0x1130; }
+    static bool IsVersion12OrLater() { return VersionWord() >= 0x1200; }
+    static bool IsVersion122OrLater() { return VersionWord() >= 0x1220; }
+
+    // Program information.
+    static bool Is4DServer() { return (fProgramInfo >> 25) & 1; }
+    static bool Is4DClient() { return (fProgramInfo >> 26) & 1; }
+    static bool IsCompiled();
+    static bool IsV11HostCompiled();
+    static bool IsV11CallerCompiled();
+    static SInt32 Get4DProgram();
+    static SInt32 GetVersion();
+    static SInt16 Get4DVersionBCD();
+    static void Get4DVersion(long* major, long* minor, long* fix);
+    static bool GetMessages();
+    static SInt32 SetMessages(long value);
+    static SInt16 CurProcResID() { return fProcResId; }
+    static short Get4DFolderPath(char* path, long kind, unsigned char option);
+    static short Get4DFolderPath(unsigned char* path, long kind, unsigned char option);
+    static short GetStructFile(FSSpec* spec);
+    static short GetStructFolder(FSSpec* spec);
+    static void VersToVers4D(unsigned long version, unsigned char* out);
+
+    // Processes, the 4D Server channel.
+    static SInt32 CurrentProcess();
+    static short CheckFreeStack(long needed, long* available);
+    static SInt32 YieldToOthers();
+    static short WriteOnServer(unsigned long id, short selector, char** data);
+    static short ReadOnServer(unsigned long id, short selector, char*** result);
+
+    // Windows and the application.
+    static SInt32 Quit();
+
+    // Variables, value formatting, reals and plug-in strings.
+    static short GetVariable(const unsigned char* name, ValueBlock* value);
+    static short SetVariable(const unsigned char* name, ValueBlock* value, unsigned char flag);
+    static short GetVariableIP(const unsigned char* name, ValueBlock* value);
+    static short SetVariableIP(const unsigned char* name, ValueBlock* value, unsigned char flag);
+    static short GetProcessVar(unsigned char* name, unsigned char* text);
+    static short GetLongVar(unsigned char* name, long* value);
+    static short SetLongVar(unsigned char* name, long value);
+    static short GetTextVar(unsigned char* name, char*** text, unsigned char copy);
+    static short SetTextVar(unsigned char* name, char** text, unsigned char copy);
+    static short GetArrayVar(unsigned char* name, CArray* array);
+    static short GetLongIPVar(unsigned char* name, long* value);
+    static short UpdateVariables();
+    static bool StripIPVarName(unsigned char* name);
+    static short Long2String(long value, const unsigned char* format, unsigned char* text);
+    static short Boolean2String(unsigned char value, const unsigned char* format, unsigned char* text);
+    static short REAL2String(REAL_U value, const unsigned char* format, unsigned char* text);
+    static short Double2String(double value, const unsigned char* format, unsigned char* text);
+    static short Date2String(const DateBlock* date, short format, unsigned char* text);
+    static short Date2CString(const DateBlock* date, short format, char* text);
+    static short Time2String(long seconds, short format, unsigned char* text);
+    static short String2String(const unsigned char* value, const unsigned char* format, unsigned char* text);
+    static bool Reals64();
+    static short SwapReal80To64(REAL_U* value);
+    static short SwapReal64To80(REAL_U* value);
+    static bool StringsEqual(unsigned char* a, unsigned char* b);
+    static void GetPluginIndString(unsigned char* text, short listID, short index);
+    static void GetPluginIndCString(char* text, short listID, short index);
+    static void GetPluginSprIndString(unsigned char* text, short listID, short index, ...);
+    static void EvalPluginStringWithResRefs(unsigned char* text);
+
+    // Host Unicode strings, character sets, pictures and memory (version-11 entry).
+    static short CreateFDString(FDStringBlock* block);
+    static short SetFDString(FDStringBlock* block, const unsigned short* units);
+    static SInt32 DisposeFDStringBlock(FDStringBlock* block);
+    static short CopyStringBufferToFDString(const char* bytes, long length, FDStringBlock* block);
+    static short CopyCStringToFDString(const char* string, FDStringBlock* block);
+    static short CopyFDStringToCString(FDStringBlock* block, char* buffer, long size);
+    static short CopyFDStringToPStr(FDStringBlock* block, unsigned char* string);
+    static short CopyCharsBuffToUniChars(const char* bytes, long length, unsigned short* units);
+    static short CopyPStrToUniChars(const unsigned char* string, unsigned short* units);
+    static short CopyCharsToUniChars(const char* string, unsigned short* units);
+    static short CopyUniCharsToChars(const unsigned short* units, char* string);
+    static short CopyUniCharsToPStr(const unsigned short* units, unsigned char* string);
+    static SInt32 MacToAnsiCString(const char* source, char* destination);
+    static SInt32 AnsiToMacCString(const char* source, char* destination);
+    static SInt32 AnsiToMacPString(const unsigned char* source, unsigned char* destination);
+    static short GetPictureInfo(FDPictureBlock* picture, long representation, FDStringBlock* info);
+    static short GetPictureData(FDPictureBlock* picture, long representation, char** data);
+    static void* CreateNativeBitmapImage(FDPictureBlock* picture);
+    static SInt32 DisposePictureV11(FDPictureBlock* picture);
+    static long CountPictureReps(FDPictureBlock* picture);
+    static short GetFDPictureReprInfoCString(FDPictureBlock* picture, long representation, char* buffer,
+                                             long size);
+    static long FindFDPictureReprForType(FDPictureBlock* picture, unsigned long type);
+    static long FindFDPictureReprForType(FDPictureBlock* picture, unsigned long* types, long count,
+                                         unsigned long* found);
+    static char** NewHandleV11(long size);
+    static void DisposeHandleV11(char** handle);
+    static bool SetHandleSizeV11(char** handle, long size);
+    static long GetHandleSizeV11(char** handle);
+    static void LockHandleV11(char** handle);
+    static void UnlockHandleV11(char** handle);
+
+    // UTF-16 and the platform's byte encoding (the system encoding on the Mac), one file per platform.
+    // UniCharsToBytes writes a zero-terminated result of at most `size` bytes; a text that does not
+    // convert or fit gives an empty string. BytesToUniChars needs room for length + 1 units.
+    static long MaxBytesForUniChars(long count);
+    static short UniCharsToBytes(const UniChar* units, long count, char* bytes, long size);
+    static short BytesToUniChars(const char* bytes, long length, UniChar* units, long* count);
+
+private:
+    FourD() = delete;
+};
+
+template <class Fill, class Read> short FourD::CallDual(short selector, Fill fill, Read read) {
+    if (IsVersion11OrLater()) {
+        FDEngineBlock block{};
+        fill(block.classic);
+        CallFourD11(selector > 0 ? short(-selector) : selector, block);
+        read(block.classic, &block);
+        return block.classic.error;
+    }
+    ParameterBlock block{};
+    fill(block);
+    CallFourD(selector, block);
+    read(block, static_cast<FDEngineBlock*>(nullptr));
+    return block.error;
+}
+
+// Four-character tags passed to the host: 32-bit values in machine byte order.
+constexpr SInt32 kTagFAST = SInt32(FOUR_CHAR_CODE("FAST"));
+constexpr SInt32 kTagPATH = SInt32(FOUR_CHAR_CODE("PATH"));
+constexpr SInt32 kTagG4DF = SInt32(FOUR_CHAR_CODE("G4DF"));

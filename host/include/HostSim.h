@@ -1,0 +1,223 @@
+// Our 4D host: loads a plug-in build, hands it the host's two entry functions and answers them from
+// a state that tests configure, calls the plug-in's commands with host-made parameters and reads the
+// results back, and records every host call and every host string and handle it gives out.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/HostTypes.h"
+
+namespace kvh {
+
+// A value as a test or a script sees it; texts are Mac Roman bytes, as the host keeps them.
+enum class ValueKind { Undefined, Longint, Real, Boolean, Text, String, Date, Time, Picture, StringArray };
+
+struct Value {
+    ValueKind kind = ValueKind::Undefined;
+    SInt32 longint = 0; // longints, times (seconds since midnight) and booleans (0 or 1)
+    double real = 0;
+    std::string text; // texts and strings
+    DateBlock date{};
+    std::vector<UInt8> picture;       // the bytes of the picture handle
+    bool hasPicture = false;          // false: no picture (a null handle)
+    std::vector<std::string> strings; // string arrays: elements 1 to the count
+
+    static Value Longint(SInt32 v);
+    static Value Real(double v);
+    static Value Boolean(bool v);
+    static Value Text(const std::string& v);
+    static Value String(const std::string& v);
+    static Value Date(SInt16 day, SInt16 month, SInt16 year);
+    static Value Time(SInt32 seconds);
+    static Value Picture(const std::vector<UInt8>& bytes);
+    static Value StringArray(const std::vector<std::string>& elements);
+
+    bool operator==(const Value& other) const;
+    bool operator!=(const Value& other) const { return !(*this == other); }
+};
+
+// A 4D-style rendering for people: 12, 0.5, "text" (UTF-8, quotes escaped), !12/18/2026!, ?01:02:03?,
+// True, <picture 120 bytes>, ["a"; "b"], <undefined>.
+std::string FormatValue(const Value& value);
+
+// One command as the plug-in's 'KCMD' resource lists it.
+struct CommandInfo {
+    SInt16 number = 0;
+    UInt32 flags = 0; // kCommandIsArea for the area command
+    UInt8 resultKind = 0;
+    std::vector<UInt8> kinds; // one kind byte per parameter
+    std::string name;
+
+    bool IsArea() const { return (flags & kCommandIsArea) != 0; }
+};
+
+// The 'KCMD' resource: big-endian short count, then per command short number, long flags, byte result
+// kind, byte parameter count, the kind bytes and a length-prefixed name. False (and why) when damaged.
+bool ParseCommandList(const UInt8* data, size_t size, std::vector<CommandInfo>& commands, std::string& error);
+
+enum { kCommandListType = 0x4B434D44 /* 'KCMD' */, kCommandListID = 15000 };
+
+// One call of a host entry function, with the fields as they arrived and the host's answer.
+struct HostCall {
+    bool v11 = false; // the version-11 entry (FDEngineBlock) rather than the classic one
+    SInt32 selector = 0;
+    SInt16 table = 0;
+    SInt16 field = 0;
+    SInt32 param1 = 0, param2 = 0, param3 = 0, param4 = 0; // low 32 bits
+    std::string name;                                      // the length-prefixed `name` field, Mac Roman
+    SInt32 longValue = 0;
+    UInt8 setFlag = 0;
+    bool known = true; // false: a selector the host does not answer (logged, error -1)
+    SInt16 error = 0;  // the error the host answered
+};
+
+// Program information bits.
+enum : SInt32 {
+    kProgramServer = 1 << 25,
+    kProgramClient = 1 << 26,
+    kProgramCompiled = 1 << 27,
+    kProgramMessages = 1 << 28,
+};
+
+struct HostProcess {
+    SInt32 number = 0;
+    std::string name;
+    SInt32 state = 0;
+};
+
+// What the host knows and answers; tests change it freely between calls. Folders are POSIX paths,
+// handed to the plug-in as HFS full paths over the file layer's volumes.
+struct HostState {
+    SInt32 version = 0x00001200; // low 16 bits: the version word (0x1200 = 12.0, 0x0680 = 6.8)
+    SInt32 programInfo = 0;
+    SInt16 resIDBase = 11566;
+    std::string structureFolder;
+    std::string structureFileName = "Untitled.4DB";
+    std::map<SInt32, std::string> folders; // by kind; kind 0 is the preferences folder
+    SInt32 currentProcess = 1;
+    SInt32 freeStack = 1 << 20; // bytes the free-stack check reports
+    SInt16 freeStackError = 0;
+    bool quitRequested = false;
+    std::vector<HostProcess> processes{{1, "Main Process", 0}};
+
+    UInt16 VersionWord() const { return UInt16(version & 0xFFFF); }
+    std::string& PreferencesFolder() { return folders[0]; }
+};
+
+// Host strings and handles given out and given back.
+struct HostCounters {
+    long stringsGivenOut = 0;
+    long stringsReleased = 0;
+    long badStringReleases = 0; // releases of strings the host does not know (or already released)
+    long handlesGivenOut = 0;
+    long handlesGivenBack = 0;
+    long unknownCalls = 0;
+    long variableUpdates = 0;
+};
+
+constexpr SInt32 kResultSentinel = 0x7F7F7F7F;
+
+struct CallResult {
+    bool called = false; // false: the command could not be called (see `error`)
+    std::string error;
+    const CommandInfo* command = nullptr;
+    SInt32 result = kResultSentinel; // the result slot after the call (longint results)
+    bool resultWritten = false;
+    Value resultValue;         // the result as a value of the command's result kind
+    std::vector<Value> values; // every parameter after the call, in order
+};
+
+struct AreaEventResult {
+    EventRecord event{};  // the event record after the call
+    SInt32 reference = 0; // the area reference parameter after the call
+    bool resultWritten = false;
+};
+
+typedef void (*FourDPackProc)(SInt32 selector, void* params, void* data, void* result);
+
+struct HostImpl;
+
+class HostSim {
+public:
+    // The newest simulator is the current one: the host entry functions answer from its state.
+    HostSim();
+    ~HostSim();
+    HostSim(const HostSim&) = delete;
+    HostSim& operator=(const HostSim&) = delete;
+
+    static HostSim* Current();
+
+    HostState& State();
+
+    // Plug-in: the module in the Plugins folder of this installation (the parent of the folder of the
+    // running program), or the given module, bundle folder or Plugins folder.
+    static std::string DefaultPluginPath();
+    bool Load(const std::string& path = std::string());
+    const std::string& LoadError() const;
+    bool IsLoaded() const;
+    void Unload();
+    const std::string& PluginPath() const;
+    SInt16 PluginResFile() const;
+    // For tests of the host itself: an entry function and a command list instead of a module.
+    void Attach(FourDPackProc entry, const std::vector<CommandInfo>& commands);
+
+    const std::vector<CommandInfo>& Commands() const;
+    const CommandInfo* FindCommand(const std::string& name) const;
+    const CommandInfo* FindCommand(SInt16 number) const;
+
+    // Selectors. Init builds the initialisation block (callBack11 only from version word 0x1100) and
+    // sends -1 or -200 with the plug-in's resource file current; the block stays readable afterwards.
+    void Init(SInt32 selector = -1);
+    const PackInitBlock& InitBlock() const;
+    void Deinit(SInt32 selector = -2);
+    // -3 and -4, with the process current for the call.
+    void ProcessStart(SInt32 process);
+    void ProcessEnd(SInt32 process);
+    void Raw(SInt32 selector, void* params, void* data, void* result);
+
+    // Commands: parameters built from the command's kinds and the arguments (missing ones take the
+    // kind's empty value); out-variables start from their argument; the result slot starts as
+    // kResultSentinel. Everything the host made for the call is freed afterwards.
+    CallResult Call(const std::string& name, const std::vector<Value>& args = {});
+    CallResult Call(SInt16 number, const std::vector<Value>& args = {});
+    CallResult Call(const CommandInfo& command, const std::vector<Value>& args);
+
+    // One area event: command 1 with the event, the area's rectangle, its name and its reference.
+    AreaEventResult SendAreaEvent(const EventRecord& event, const Rect& rect, const std::string& name,
+                                  SInt32 reference);
+
+    // Variables: process variables of a process (default: the current one), interprocess variables
+    // by name without their prefix. The plug-in reads a variable that does not exist as the undefined
+    // value (kind 5) without error; a set makes the variable and the host adopts the handles it holds.
+    void SetProcessVariable(const std::string& name, const Value& value, SInt32 process = 0);
+    std::optional<Value> ProcessVariable(const std::string& name, SInt32 process = 0) const;
+    void SetInterprocessVariable(const std::string& name, const Value& value);
+    std::optional<Value> InterprocessVariable(const std::string& name) const;
+    void ClearVariables();
+
+    // The log of host calls and the counters.
+    const std::vector<HostCall>& Calls() const;
+    void ClearCalls();
+    long CountCalls(SInt32 selector, bool v11) const;
+    const HostCounters& Counters() const;
+    long LiveStrings() const;
+    long LiveHandles() const;
+    // The text of a live host string (for checks), or nullopt.
+    std::optional<std::vector<UniChar>> HostString(const FDStringBlock& block) const;
+
+    // The state behind the simulator, for the host's own entry functions.
+    HostImpl& Impl() { return *fImpl; }
+
+private:
+    std::unique_ptr<HostImpl> fImpl;
+};
+
+} // namespace kvh
+
+// The host's entry functions as the plug-in receives them; they answer from HostSim::Current().
+extern "C" SInt32 kvh_HostEntry(SInt32 selector, ParameterBlock* block);
+extern "C" SInt32 kvh_HostEntry11(SInt32 selector, FDEngineBlock* block);

@@ -1,0 +1,109 @@
+// Each registered command's number, name, parameter kinds and glue. A command whose glue is null has
+// no implementation in this build yet and is treated as an empty slot.
+#include "movie/KavimoGlueTable.h"
+
+#include <initializer_list>
+
+#include "movie/commands/VersionCommands.h"
+
+namespace {
+
+// Kind bytes: the value kind in the low six bits; 0x80 passed in, 0x40 written.
+enum : UInt8 {
+    LongIn = 0x89,
+    LongOut = 0x49,
+    LongInOut = 0xC9,
+    RealIn = 0x81,
+    RealOut = 0x41,
+    TextIn = 0x82,
+    TextOut = 0x42,
+    TextInOut = 0xC2,
+    StrIn = 0x98,
+    StrOut = 0x58,
+    DateOut = 0x44,
+    TimeOut = 0x4B,
+    PictOut = 0x4A,
+    StrArrayOut = 0x55,
+};
+
+constexpr CommandEntry Entry(const char* name, std::initializer_list<UInt8> kinds, GlueProc glue) {
+    CommandEntry e{};
+    e.fName = name;
+    e.fFlags = 0;
+    e.fParamCount = SInt32(kinds.size());
+    int i = 0;
+    for (UInt8 k : kinds)
+        e.fParamKinds[i++] = k;
+    e.fResultKind = 0x49;
+    e.fGlue = glue;
+    return e;
+}
+
+constexpr KavimoGlueTable Build() {
+    KavimoGlueTable t{};
+    auto set = [&t](int number, CommandEntry e) { t.fEntries[number - 1] = e; };
+    CommandEntry area{};
+    area.fName = "KMovie_Area";
+    area.fFlags = SInt32(kCommandIsArea);
+    area.fResultKind = 0;
+    set(1, area);
+    set(7, Entry("KV_GetVersion", {StrOut, StrOut}, KV_GetVersion_Glue));
+    set(8, Entry("KV_GetQuickTimeVersion", {StrOut}, KV_GetQuickTimeVersion_Glue));
+    set(9, Entry("KV_GetQuickTimeVRVersion", {StrOut}, KV_GetQuickTimeVRVersion_Glue));
+    set(12, Entry("KV_NewMovieFromFile", {LongOut, TextInOut}, nullptr));
+    set(13, Entry("KV_NewMovieFromURL", {LongOut, TextInOut}, nullptr));
+    set(15, Entry("KV_FreeMovie", {LongInOut}, nullptr));
+    set(16, Entry("KV_SetAreaMovie", {LongIn, LongIn}, nullptr));
+    set(17, Entry("KV_GetAreaMovie", {LongIn, LongOut}, nullptr));
+    set(18, Entry("KV_SetControllerVisible", {LongIn, LongIn}, nullptr));
+    set(19, Entry("KV_GetControllerVisible", {LongIn, LongOut}, nullptr));
+    set(20, Entry("KV_SetControllerPartVisible", {LongIn, LongIn, LongIn}, nullptr));
+    set(21, Entry("KV_GetControllerPartVisible", {LongIn, LongIn, LongOut}, nullptr));
+    set(22, Entry("KV_SetKeysEnabled", {LongIn, LongIn}, nullptr));
+    set(23, Entry("KV_GetKeysEnabled", {LongIn, LongOut}, nullptr));
+    set(24, Entry("KV_SetDragEnabled", {LongIn, LongIn}, nullptr));
+    set(25, Entry("KV_GetDragEnabled", {LongIn, LongOut}, nullptr));
+    set(28, Entry("KV_SetLooping", {LongIn, LongIn}, nullptr));
+    set(29, Entry("KV_GetLooping", {LongIn, LongOut}, nullptr));
+    set(30, Entry("KV_SetPlaySelection", {LongIn, LongIn}, nullptr));
+    set(31, Entry("KV_GetPlaySelection", {LongIn, LongOut}, nullptr));
+    set(32, Entry("KV_SetPlayAllFrames", {LongIn, LongIn}, nullptr));
+    set(33, Entry("KV_GetPlayAllFrames", {LongIn, LongOut}, nullptr));
+    set(34, Entry("KV_SetBadgeUsage", {LongIn, LongIn}, nullptr));
+    set(35, Entry("KV_GetBadgeUsage", {LongIn, LongOut}, nullptr));
+    set(41, Entry("KV_SetMoviePlacement", {LongIn, LongIn}, nullptr));
+    set(42, Entry("KV_GetMoviePlacement", {LongIn, LongOut}, nullptr));
+    set(50, Entry("KV_SetAreaVisible", {LongIn, LongIn}, nullptr));
+    set(51, Entry("KV_GetAreaVisible", {LongIn, LongOut}, nullptr));
+    set(52, Entry("KV_Play", {LongIn, RealIn}, nullptr));
+    set(53, Entry("KV_Stop", {LongIn}, nullptr));
+    set(54, Entry("KV_Step", {LongIn, LongIn}, nullptr));
+    set(56, Entry("KV_IsVRMovie", {LongIn, LongOut}, nullptr));
+    set(57, Entry("KV_GetMovieDimensions", {LongIn, RealOut, RealOut}, nullptr));
+    set(58, Entry("KV_SetSoundVolume", {LongIn, LongIn}, nullptr));
+    set(59, Entry("KV_GetSoundVolume", {LongIn, LongOut}, nullptr));
+    set(60, Entry("KV_GetRate", {LongIn, RealOut}, nullptr));
+    set(61, Entry("KV_SetSelection", {LongIn, LongIn, LongIn}, nullptr));
+    set(62, Entry("KV_GetSelection", {LongIn, LongOut, LongOut}, nullptr));
+    set(67, Entry("KV_GetMovieCreationTime", {LongIn, DateOut, TimeOut}, nullptr));
+    set(68, Entry("KV_GetMovieModificationTime", {LongIn, DateOut, TimeOut}, nullptr));
+    set(70, Entry("KV_GetTimeScale", {LongIn, LongOut}, nullptr));
+    set(71, Entry("KV_GetDuration", {LongIn, LongOut}, nullptr));
+    set(72, Entry("KV_SetCurrentTime", {LongIn, LongIn}, nullptr));
+    set(73, Entry("KV_GetCurrentTime", {LongIn, LongOut}, nullptr));
+    set(75, Entry("KV_GetPreferredVolume", {LongIn, LongOut}, nullptr));
+    set(77, Entry("KV_GetPreferredRate", {LongIn, RealOut}, nullptr));
+    set(79, Entry("KV_GetPreviewTime", {LongIn, LongOut, LongOut}, nullptr));
+    set(83, Entry("KV_GetPosterTime", {LongIn, LongOut}, nullptr));
+    set(86, Entry("KV_GetPosterPict", {LongIn, PictOut}, nullptr));
+    set(87, Entry("KV_GetMoviePict", {LongIn, LongIn, PictOut}, nullptr));
+    set(169, Entry("KV_ConvertFileToMovieFile", {TextIn, TextInOut, LongIn, LongIn}, nullptr));
+    set(171, Entry("KV_TestMovieFile", {TextInOut, StrOut, LongOut}, nullptr));
+    set(207, Entry("KV_GetMovieAnnTypes", {LongIn, StrArrayOut}, nullptr));
+    set(208, Entry("KV_GetMovieAnnotation", {LongIn, StrIn, TextOut}, nullptr));
+    return t;
+}
+
+} // namespace
+
+const KavimoGlueTable gKavimo_GlueTable = Build();

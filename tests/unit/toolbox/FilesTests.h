@@ -1,0 +1,97 @@
+// A temporary folder mounted as the volume "TestVol" for the File Manager and Core Foundation tests,
+// with small helpers for Pascal strings and files on disk. The folder is removed after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Files.h"
+#include "ToolboxControl.h"
+
+namespace filestest {
+
+// A Pascal string of the given bytes.
+inline std::string P(const std::string& s) {
+    return std::string(1, char(s.size())) + s;
+}
+inline ConstStr255Param PS(const std::string& pascal) {
+    return reinterpret_cast<ConstStr255Param>(pascal.data());
+}
+// A four-character code from a string of four characters.
+inline OSType Code(const char* s) {
+    return (OSType(UInt8(s[0])) << 24) | (OSType(UInt8(s[1])) << 16) | (OSType(UInt8(s[2])) << 8) |
+           OSType(UInt8(s[3]));
+}
+inline std::string NameOf(const FSSpec& spec) {
+    return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+}
+
+class TestVolume : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TBControl_Reset();
+        char pattern[] = "/tmp/kvtb-files-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        char real[PATH_MAX];
+        ASSERT_NE(nullptr, realpath(pattern, real));
+        fRoot = real;
+        fVRefNum = TBFiles_AddVolume("TestVol", fRoot.c_str());
+        ASSERT_LT(fVRefNum, -100);
+    }
+    void TearDown() override {
+        TBControl_Reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(fRoot, ignored);
+    }
+
+    std::string PathOf(const std::string& rel) const { return rel.empty() ? fRoot : fRoot + "/" + rel; }
+    void MakeFolder(const std::string& rel) const { ASSERT_EQ(0, mkdir(PathOf(rel).c_str(), 0777)) << rel; }
+    void WriteFile(const std::string& rel, const std::string& contents) const {
+        std::ofstream(PathOf(rel), std::ios::binary) << contents;
+    }
+    std::string ReadFile(const std::string& rel) const {
+        std::ifstream in(PathOf(rel), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool Exists(const std::string& rel) const {
+        struct stat st;
+        return lstat(PathOf(rel).c_str(), &st) == 0;
+    }
+    // The specification of an item below the volume's root ("a:b"), through FSMakeFSSpec.
+    OSErr Spec(const std::string& partialPath, FSSpec& spec) const {
+        std::string name = P(":" + partialPath);
+        return FSMakeFSSpec(fVRefNum, fsRtDirID, PS(name), &spec);
+    }
+    FSSpec SpecOf(const std::string& partialPath) const {
+        FSSpec spec{};
+        OSErr err = Spec(partialPath, spec);
+        EXPECT_TRUE(err == noErr || err == fnfErr) << partialPath << ": " << err;
+        return spec;
+    }
+    // The directory id of an existing folder below the root.
+    long DirIDOf(const std::string& partialPath) const {
+        if (partialPath.empty()) return fsRtDirID;
+        CInfoPBRec pb{};
+        std::string name = P(":" + partialPath);
+        pb.ioNamePtr = reinterpret_cast<StringPtr>(name.data());
+        pb.ioVRefNum = fVRefNum;
+        pb.ioDirID = fsRtDirID;
+        EXPECT_EQ(noErr, PBGetCatInfoSync(&pb)) << partialPath;
+        return pb.ioDirID;
+    }
+
+    std::string fRoot;
+    short fVRefNum = 0;
+};
+
+} // namespace filestest

@@ -1,0 +1,16 @@
+// TBControl_Reset: every manager back to its start-up state, so that each test begins on a fresh platform.
+#include "ToolboxControl.h"
+#include "internal/Reset.h"
+
+void TBControl_Reset(void) {
+    // Resources first: closing the files disposes their handles while the memory layer still counts them.
+    tb::ResetResources();
+    tb::ResetFiles();
+    tb::ResetCoreFoundation();
+    tb::ResetQuickTime();
+    tb::ResetDialogs();
+    tb::ResetAPE();
+    tb::ResetProcesses();
+    tb::ResetGestalt();
+    tb::ResetMemory();
+}

@@ -1,0 +1,9 @@
+// Test-only controls of our platform layer (Gestalt answers, injected failures, scripted alert
+// answers, volumes and special folders). The plug-in never includes this header.
+#pragma once
+
+#include "Files.h"
+
+#define TB_FUNCTION TB_DECLARE
+#include "lists/Control.inc"
+#undef TB_FUNCTION
