@@ -7,6 +7,7 @@ void TBControl_Reset(void) {
     tb::ResetResources();
     tb::ResetFiles();
     tb::ResetCoreFoundation();
+    tb::ResetComponents();
     tb::ResetQuickTime();
     tb::ResetDialogs();
     tb::ResetAPE();

@@ -11,4 +11,5 @@ void ResetDialogs();
 void ResetResources();
 void ResetFiles();
 void ResetCoreFoundation();
+void ResetComponents();
 } // namespace tb

@@ -1,0 +1,30 @@
+// How the managers of the platform layer register the components they implement, and reach the
+// state of an instance opened on one of them.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Components.h"
+
+namespace tb {
+
+struct ComponentClass {
+    ComponentDescription description{};
+    std::string name; // Mac Roman
+    std::string info;
+    // Makes the state of a new instance (null: the open fails); the matching close frees it.
+    std::function<void*()> open;
+    std::function<void(void*)> close;
+};
+
+Component RegisterComponent(const ComponentClass& component);
+// The state of a live instance of a component of that type and subtype; null otherwise.
+void* InstanceState(ComponentInstance instance, OSType type, OSType subtype);
+void SetInstanceError(ComponentInstance instance, OSErr error);
+long LiveComponentInstances();
+
+// Registers the components that the platform layer itself carries (called at start-up and reset).
+void RegisterStandardCompression();
+
+} // namespace tb
