@@ -29,6 +29,19 @@ public:
 
     static const long kPathCapacity; // bytes of a path with its terminating zero
 
+#if defined(KV_TARGET_WIN)
+    // Where the plug-in lives and which host it runs in, recorded by the DLL entry (platform/win).
+    static void* fPluginInstance;
+    static void* fProcessHandle;
+    static char fPluginFilePath[512];
+    static char fPluginDir[512];
+    static char fProcessFilePath[512];
+    static void* fProcessWindow;
+    static void* fAppInstance;
+    // The native window handle of a host port (classic call 161).
+    static void* MacPortToHWND(void* port);
+#endif
+
     // Calling protocol.
     static SInt32 CallFourD(short selector, ParameterBlock& block);
     static SInt32 CallFourD11(short selector, FDEngineBlock& block);
@@ -79,9 +92,54 @@ public:
     static SInt32 YieldToOthers();
     static short WriteOnServer(unsigned long id, short selector, char** data);
     static short ReadOnServer(unsigned long id, short selector, char*** result);
+    static short GetProcessName(long process, char* name);
+    static short GetProcessCName(long process, char* name);
+    static short GetProcessName(long process, unsigned char* name);
+    static SInt32 GetProcessState(long process);
+    static SInt32 GetNumProcesses();
+    static SInt32 GetNumActiveProcesses();
+    static SInt32 FindProcess(const unsigned char* name);
+    static SInt32 FindProcess(const char* name);
+    static bool IsUserProcess(long process);
+    static SInt32 FreezeProcess(long process);
+    static SInt32 UnfreezeProcess(long process);
+    static SInt32 PutProcessToSleep(long process, long duration);
+    static SInt32 WakeupProcess(long process);
+    static SInt32 BringProcessToFront(long process);
+    static SInt32 KillXProcess();
+    static SInt32 YieldAbsolute();
+    static bool IsProcessDying();
+    static short NewXProcess(void* procedure, const char* name, long stackSize, long* process);
+    static short NewXProcess(char* procedure, const unsigned char* name, long stackSize, long* process);
+    static SInt32 ExecuteOnMainThreadV11(void (*procedure)(void*), void* data);
+
+    // 4D methods, tokenized statements and host commands by their localised names.
+    static SInt32 GetMethodID(unsigned char* name);
+    static SInt32 GetProcIndex(unsigned char* name);
+    static short CallMethodID(long id, long count, char** values);
+    static SInt32 ExecIndProc(long id);
+    static short TokenizeProc(char** text, char*** tokens);
+    static short ExecTokenizedProc(char** tokens);
+    static short ExecTokenizedFunc(char** tokens, ValueBlock* result);
+    static short ExecProc(const char* statement);
+    static short ExecProc(unsigned char* statement);
+    static short ExecFunc(unsigned char* expression, long* value);
+    static short ExecFunc(unsigned char* expression, REAL_U* value);
+    static short GetCommandName(short number, unsigned char* name);
+    static short GetCommandNameC(short number, char* name);
+    static long FormEvent();
+    static SInt32 GetAppType();
+    static short ShowProcess(long process);
+    static short HideProcess(long process);
+    static short CurrentUser(unsigned char* text);
+    static short GetMachineOwner(unsigned char* text);
+    static short GetMachineName(unsigned char* text);
 
     // Windows and the application.
     static SInt32 Quit();
+
+    // Events: the next event for the mask from the host (true when one was stored in the record).
+    static bool GetNextEvent(unsigned short mask, EventRecord* event);
 
     // Variables, value formatting, reals and plug-in strings.
     static short GetVariable(const unsigned char* name, ValueBlock* value);

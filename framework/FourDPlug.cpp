@@ -67,7 +67,7 @@ void FourDPlug::PlugMain(long selector, CXParam* params, CXResult* result, long*
         plug->HandleCommand(selector, params, result);
 }
 
-extern "C" void FourDPack(long selector, void* params, void* data, void* result) {
+extern "C" void KV_ENTRY_CALL FourDPack(long selector, void* params, void* data, void* result) {
     if (selector == -1 && params)
         gCall4DAdr = reinterpret_cast<FourDCallBack>(static_cast<PackInitBlock*>(params)->callBack);
     FourDPlug::PlugMain(selector, static_cast<CXParam*>(params), static_cast<CXResult*>(result),

@@ -96,6 +96,11 @@ public:
     short GetTempFolderPath(char* path, long size, bool create);
     short GetTempFileSpec(FSSpec* spec, const char* base, const char* extension);
     short GetTempFilePath(char* path, long size, const char* base, const char* extension);
+#if defined(KV_TARGET_WIN)
+    // Windows only: native paths (the maker folder without, the logs folder with a trailing '\').
+    short GetVintraFolderPathWin(char* path);
+    short GetLogsFolderPathWin(char* path);
+#endif
 
     PlugInfo* fPlugInfo;
     unsigned char fBigInitDone;
@@ -112,4 +117,4 @@ short __InitializeFourDPlugBundle();
 void __TerminateFourDPlugBundle();
 #endif
 
-extern "C" TB_EXPORT void FourDPack(long selector, void* params, void* data, void* result);
+extern "C" KV_PLUGIN_EXPORT void KV_ENTRY_CALL FourDPack(long selector, void* params, void* data, void* result);

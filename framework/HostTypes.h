@@ -15,6 +15,19 @@ typedef int32_t KVParam11;
 class CXParam;
 class CXResult;
 
+// The calling convention of the plug-in's exported entries: the standard Win32 convention in the 32-bit
+// Windows build, the platform's default elsewhere. The Windows builds export through a .def file.
+#if defined(KV_TARGET_WIN32)
+#define KV_ENTRY_CALL __stdcall
+#else
+#define KV_ENTRY_CALL
+#endif
+#if defined(KV_TARGET_WIN)
+#define KV_PLUGIN_EXPORT
+#else
+#define KV_PLUGIN_EXPORT __attribute__((visibility("default")))
+#endif
+
 #pragma pack(push, 2)
 
 struct PackInitBlock {

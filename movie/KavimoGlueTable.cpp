@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "movie/commands/AnnotationCommands.h"
+#include "movie/commands/MovieCommands.h"
 #include "movie/commands/VersionCommands.h"
 
 namespace {
@@ -50,9 +52,9 @@ constexpr KavimoGlueTable Build() {
     set(7, Entry("KV_GetVersion", {StrOut, StrOut}, KV_GetVersion_Glue));
     set(8, Entry("KV_GetQuickTimeVersion", {StrOut}, KV_GetQuickTimeVersion_Glue));
     set(9, Entry("KV_GetQuickTimeVRVersion", {StrOut}, KV_GetQuickTimeVRVersion_Glue));
-    set(12, Entry("KV_NewMovieFromFile", {LongOut, TextInOut}, nullptr));
-    set(13, Entry("KV_NewMovieFromURL", {LongOut, TextInOut}, nullptr));
-    set(15, Entry("KV_FreeMovie", {LongInOut}, nullptr));
+    set(12, Entry("KV_NewMovieFromFile", {LongOut, TextInOut}, KV_NewMovieFromFile_Glue));
+    set(13, Entry("KV_NewMovieFromURL", {LongOut, TextInOut}, KV_NewMovieFromURL_Glue));
+    set(15, Entry("KV_FreeMovie", {LongInOut}, KV_FreeMovie_Glue));
     set(16, Entry("KV_SetAreaMovie", {LongIn, LongIn}, nullptr));
     set(17, Entry("KV_GetAreaMovie", {LongIn, LongOut}, nullptr));
     set(18, Entry("KV_SetControllerVisible", {LongIn, LongIn}, nullptr));
@@ -78,29 +80,30 @@ constexpr KavimoGlueTable Build() {
     set(52, Entry("KV_Play", {LongIn, RealIn}, nullptr));
     set(53, Entry("KV_Stop", {LongIn}, nullptr));
     set(54, Entry("KV_Step", {LongIn, LongIn}, nullptr));
-    set(56, Entry("KV_IsVRMovie", {LongIn, LongOut}, nullptr));
-    set(57, Entry("KV_GetMovieDimensions", {LongIn, RealOut, RealOut}, nullptr));
-    set(58, Entry("KV_SetSoundVolume", {LongIn, LongIn}, nullptr));
-    set(59, Entry("KV_GetSoundVolume", {LongIn, LongOut}, nullptr));
-    set(60, Entry("KV_GetRate", {LongIn, RealOut}, nullptr));
-    set(61, Entry("KV_SetSelection", {LongIn, LongIn, LongIn}, nullptr));
-    set(62, Entry("KV_GetSelection", {LongIn, LongOut, LongOut}, nullptr));
-    set(67, Entry("KV_GetMovieCreationTime", {LongIn, DateOut, TimeOut}, nullptr));
-    set(68, Entry("KV_GetMovieModificationTime", {LongIn, DateOut, TimeOut}, nullptr));
-    set(70, Entry("KV_GetTimeScale", {LongIn, LongOut}, nullptr));
-    set(71, Entry("KV_GetDuration", {LongIn, LongOut}, nullptr));
-    set(72, Entry("KV_SetCurrentTime", {LongIn, LongIn}, nullptr));
-    set(73, Entry("KV_GetCurrentTime", {LongIn, LongOut}, nullptr));
-    set(75, Entry("KV_GetPreferredVolume", {LongIn, LongOut}, nullptr));
-    set(77, Entry("KV_GetPreferredRate", {LongIn, RealOut}, nullptr));
-    set(79, Entry("KV_GetPreviewTime", {LongIn, LongOut, LongOut}, nullptr));
-    set(83, Entry("KV_GetPosterTime", {LongIn, LongOut}, nullptr));
+    set(56, Entry("KV_IsVRMovie", {LongIn, LongOut}, KV_IsVRMovie_Glue));
+    set(57, Entry("KV_GetMovieDimensions", {LongIn, RealOut, RealOut}, KV_GetMovieDimensions_Glue));
+    set(58, Entry("KV_SetSoundVolume", {LongIn, LongIn}, KV_SetSoundVolume_Glue));
+    set(59, Entry("KV_GetSoundVolume", {LongIn, LongOut}, KV_GetSoundVolume_Glue));
+    set(60, Entry("KV_GetRate", {LongIn, RealOut}, KV_GetRate_Glue));
+    set(61, Entry("KV_SetSelection", {LongIn, LongIn, LongIn}, KV_SetSelection_Glue));
+    set(62, Entry("KV_GetSelection", {LongIn, LongOut, LongOut}, KV_GetSelection_Glue));
+    set(67, Entry("KV_GetMovieCreationTime", {LongIn, DateOut, TimeOut}, KV_GetMovieCreationTime_Glue));
+    set(68,
+        Entry("KV_GetMovieModificationTime", {LongIn, DateOut, TimeOut}, KV_GetMovieModificationTime_Glue));
+    set(70, Entry("KV_GetTimeScale", {LongIn, LongOut}, KV_GetTimeScale_Glue));
+    set(71, Entry("KV_GetDuration", {LongIn, LongOut}, KV_GetDuration_Glue));
+    set(72, Entry("KV_SetCurrentTime", {LongIn, LongIn}, KV_SetCurrentTime_Glue));
+    set(73, Entry("KV_GetCurrentTime", {LongIn, LongOut}, KV_GetCurrentTime_Glue));
+    set(75, Entry("KV_GetPreferredVolume", {LongIn, LongOut}, KV_GetPreferredVolume_Glue));
+    set(77, Entry("KV_GetPreferredRate", {LongIn, RealOut}, KV_GetPreferredRate_Glue));
+    set(79, Entry("KV_GetPreviewTime", {LongIn, LongOut, LongOut}, KV_GetPreviewTime_Glue));
+    set(83, Entry("KV_GetPosterTime", {LongIn, LongOut}, KV_GetPosterTime_Glue));
     set(86, Entry("KV_GetPosterPict", {LongIn, PictOut}, nullptr));
     set(87, Entry("KV_GetMoviePict", {LongIn, LongIn, PictOut}, nullptr));
     set(169, Entry("KV_ConvertFileToMovieFile", {TextIn, TextInOut, LongIn, LongIn}, nullptr));
     set(171, Entry("KV_TestMovieFile", {TextInOut, StrOut, LongOut}, nullptr));
-    set(207, Entry("KV_GetMovieAnnTypes", {LongIn, StrArrayOut}, nullptr));
-    set(208, Entry("KV_GetMovieAnnotation", {LongIn, StrIn, TextOut}, nullptr));
+    set(207, Entry("KV_GetMovieAnnTypes", {LongIn, StrArrayOut}, KV_GetMovieAnnTypes_Glue));
+    set(208, Entry("KV_GetMovieAnnotation", {LongIn, StrIn, TextOut}, KV_GetMovieAnnotation_Glue));
     return t;
 }
 

@@ -5,6 +5,10 @@
 #include "movie/KavimoGlueTable.h"
 #include "movie/commands/VersionCommands.h"
 
+#if !defined(KV_TARGET_WIN64)
+#include "movie/CMovie.h"
+#endif
+
 #if defined(KV_TARGET_MAC)
 #include "platform/mac/MacThreading.h"
 #include "platform/mac/MacUtils.h"
@@ -38,9 +42,16 @@ void KavimoPlug::BigInit() {
 #if defined(KV_TARGET_MAC)
     InstallStackSpacePatch();
 #endif
+#if !defined(KV_TARGET_WIN64)
+    CMovie::InitCMovie();
+#endif
 }
 
 void KavimoPlug::Deinit() {
+#if !defined(KV_TARGET_WIN64)
+    // The movies that remain are destroyed before QuickTime stops.
+    if (fBigInitDone) CMovie::DeinitCMovie();
+#endif
 #if defined(KV_TARGET_MAC)
     DeinitXUtils();
 #endif

@@ -17,6 +17,8 @@ OSErr GetFileSpecInfo(FSSpec* spec, FInfo* info);
 void GetFileSpecName(const FSSpec* spec, unsigned char* name);
 void GetFileSpecNameC(const FSSpec* spec, char* name);
 OSErr MakeFSSpecInFolder(const FSSpec* folder, const unsigned char* name, FSSpec* spec);
+// Native paths with a length protocol: *length is the buffer's capacity on entry and the full length
+// on exit; a capacity below 1 (or not smaller than the path) copies the whole path; no terminator.
 OSErr XFileSpecToNativePath(const FSSpec* spec, char* buffer, long* length);
 OSErr FileSpecToNativePath(const FSSpec* spec, char* buffer, long* length);
 OSErr XFileSpecToCTextBlock(const FSSpec* spec, CTextBlock* text);
@@ -31,5 +33,19 @@ OSErr DeleteDirSpec(const FSSpec* folder);
 OSErr CreateSafeOutputFileSpec(const FSSpec* target, FSSpec* temporary);
 OSErr CleanupSafeOutputFileSpec(long error, const FSSpec* target, const FSSpec* temporary);
 
+// Specifications as QuickTime expects them: on the Mac the same FSSpec, each function doing what its
+// plain counterpart does (the two conversions re-make the specification).
 OSErr QTMLFileSpecToFileSpec(const FSSpec* qtmlSpec, FSSpec* spec);
 OSErr FileSpecToQTMLFileSpec(const FSSpec* spec, FSSpec* qtmlSpec);
+OSErr GetParentQTMLFolderSpec(const FSSpec* spec, FSSpec* parent);
+void GetQTMLFileSpecName(const FSSpec* spec, unsigned char* name);
+void GetQTMLFileSpecNameC(const FSSpec* spec, char* name);
+OSErr CopyQTMLFileSpec(const FSSpec* source, const FSSpec* destination, unsigned char replace);
+OSErr QTMLFileSpecToNativePath(const FSSpec* spec, char* buffer, long* length);
+OSErr QTMLFileSpecToCTextBlock(const FSSpec* spec, CTextBlock* text);
+OSErr NativePathToQTMLFileSpec(const char* path, long length, FSSpec* spec);
+OSErr CTextBlockToQTMLFileSpec(CTextBlock* text, FSSpec* spec);
+OSErr GetTempQTMLFileSpecInFolder(FSSpec* spec, const FSSpec* folder, const char* base,
+                                  const char* extension);
+OSErr CreateSafeOutputQTMLFileSpec(const FSSpec* target, FSSpec* temporary);
+OSErr CleanupSafeOutputQTMLFileSpec(long error, const FSSpec* target, const FSSpec* temporary);

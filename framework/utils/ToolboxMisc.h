@@ -1,8 +1,9 @@
-// Small Toolbox helpers shared by several modules: the host picture trailer, version texts, colour
-// numbers and length-prefixed string formatting.
+// Small Toolbox helpers shared by several modules: the host picture trailer and the empty host
+// picture, version texts, colour numbers, length-prefixed string formatting, full paths and the
+// clipboard.
 #pragma once
 
-#include "MacTypes.h"
+#include "Files.h"
 
 struct Picture;
 
@@ -21,3 +22,16 @@ long RGB2FourDColor(const RGBColor* color);
 void VersToVesr4D(unsigned long version, unsigned char* out);
 char* _p2c(unsigned char* pstring);
 short _psprintf(unsigned char* out, const char* format, ...);
+
+// A 16-byte, all-zero host picture (an empty picture and an empty trailer), made when missing.
+OSErr SetEmptyPict(Picture*** picture);
+// The text of the plug-in's 'vers' resource `id`: its short version string when `shortText` is set,
+// else the text built from its version number (1.2b3, 1.2.5); empty without the resource.
+void GetVersionString(short id, unsigned char* out, unsigned char shortText);
+// The colon-separated full path of an existing item in a new handle (folders end with ':').
+OSErr zGetFullPath(const FSSpec* spec, short* length, char*** path);
+#if !defined(KV_TARGET_WIN64)
+// One flavour of the current scrap in a new handle (null on error); without a place for the handle,
+// only whether the scrap holds the flavour.
+OSErr GetFromClip(OSType type, char*** data);
+#endif

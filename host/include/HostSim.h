@@ -3,6 +3,7 @@
 // results back, and records every host call and every host string and handle it gives out.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,6 +84,9 @@ enum : SInt32 {
     kProgramMessages = 1 << 28,
 };
 
+// A 4D method as a test registers it: it reads its parameters and answers its result.
+typedef std::function<Value(const std::vector<Value>& parameters)> HostMethod;
+
 struct HostProcess {
     SInt32 number = 0;
     std::string name;
@@ -103,6 +107,27 @@ struct HostState {
     SInt16 freeStackError = 0;
     bool quitRequested = false;
     std::vector<HostProcess> processes{{1, "Main Process", 0}};
+    // Process services: the last request of each kind, the dying flag of the current process.
+    bool processDying = false;
+    SInt32 frozenProcess = 0, unfrozenProcess = 0, frontProcess = 0;
+    SInt32 sleepingProcess = 0, sleepDuration = 0;
+    long yields = 0, absoluteYields = 0, killedProcesses = 0;
+    // New processes on plug-in procedures: run at once (the default) or kept until RunQueuedProcesses.
+    bool runNewProcessesAtOnce = true;
+    SInt16 newProcessError = 0;
+    // Host commands by number with their localised names (empty: no name), and the answers of the
+    // commands a statement evaluates, by name; an unknown command name fails with -1.
+    std::map<SInt16, std::string> commandNames{
+        {47, "ALL RECORDS"},      {58, "DELETE RECORD"},  {83, "Records in table"}, {182, "Current user"},
+        {244, "Sequence number"}, {283, "C_LONGINT"},      {284, "C_TEXT"},         {285, "C_REAL"},
+        {305, "C_BOOLEAN"},       {324, "HIDE PROCESS"},   {325, "SHOW PROCESS"},   {388, "Form event"},
+        {445, "Window kind"},     {483, "Current machine"}, {484, "Current machine owner"},
+        {490, "Data file"},       {494, "Application type"}};
+    std::map<std::string, Value> commandAnswers;
+    SInt16 tokenizeError = 0;
+    std::vector<std::pair<std::string, HostMethod>> methods; // IDs count from 1
+    std::vector<std::string> statements;                     // every statement run, as text
+    std::vector<std::pair<void*, SInt32>> queuedProcesses; // procedure, process number
 
     UInt16 VersionWord() const { return UInt16(version & 0xFFFF); }
     std::string& PreferencesFolder() { return folders[0]; }
@@ -137,7 +162,7 @@ struct AreaEventResult {
     bool resultWritten = false;
 };
 
-typedef void (*FourDPackProc)(SInt32 selector, void* params, void* data, void* result);
+typedef void(KV_ENTRY_CALL* FourDPackProc)(SInt32 selector, void* params, void* data, void* result);
 
 struct HostImpl;
 
@@ -208,6 +233,16 @@ public:
     long LiveHandles() const;
     // The text of a live host string (for checks), or nullopt.
     std::optional<std::vector<UniChar>> HostString(const FDStringBlock& block) const;
+
+    // Events: queued for the host's event operation (the platform's queue; mouse-ups there also end the
+    // tracking of a click). Events with `when` 0 get the tick count of their posting.
+    void PostEvent(const EventRecord& event);
+
+    // 4D methods, callable by name from the plug-in (GetMethodID, CallMethodID): a method reads its
+    // parameters and answers its result. IDs count from 1 in the order of registration.
+    SInt32 AddMethod(const std::string& name, HostMethod method);
+    // New processes kept for later (runNewProcessesAtOnce false): runs each once, in order.
+    void RunQueuedProcesses();
 
     // The state behind the simulator, for the host's own entry functions.
     HostImpl& Impl() { return *fImpl; }

@@ -19,6 +19,7 @@ const char kUsage[] =
     "usage: kvhost [options] call COMMAND [ARG...]   call one command and print its outputs\n"
     "       kvhost [options] run FILE                run a script of command lines\n"
     "       kvhost [options] commands                list the plug-in's commands\n"
+    "       kvhost path FILE                         print the full path the plug-in takes for a file\n"
     "options:\n"
     "  --plugin PATH     the plug-in module, bundle or Plugins folder (default: the installation's)\n"
     "  --version 0xNNNN  the host version long (default 0x1200)\n"
@@ -162,6 +163,34 @@ int ListCommands(const kvh::HostSim& host) {
     return 0;
 }
 
+// A local file's full path as the plug-in's path parameters take it: on the Mac build an HFS path
+// over the file layer's volumes ("Macintosh HD:tmp:clip.mov" for /tmp/clip.mov), on Windows the
+// absolute Windows path. The file need not exist yet.
+int PrintPath(const std::vector<std::string>& words) {
+    if (words.size() != 2) {
+        std::cerr << kUsage;
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(words[1], ec);
+    if (ec) {
+        std::cerr << "kvhost: cannot name " << words[1] << "\n";
+        return 1;
+    }
+    absolute = absolute.lexically_normal();
+#if defined(_WIN32)
+    std::cout << absolute.string() << "\n";
+#else
+    char hfs[4096];
+    if (TBFiles_PosixToHFSPath(absolute.string().c_str(), hfs, sizeof hfs) != noErr) {
+        std::cerr << "kvhost: " << absolute.string() << " has no full path on the file layer's volumes\n";
+        return 1;
+    }
+    std::cout << hfs << "\n";
+#endif
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +200,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string& verb = o.words[0];
+    if (verb == "path") return PrintPath(o.words);
     if (verb != "call" && verb != "run" && verb != "commands") {
         std::cerr << "kvhost: unknown verb " << verb << "\n" << kUsage;
         return 1;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/sim/HostInternal.h"
+#include "host/sim/HostProcessHandlers.h"
 
 namespace kvh {
 
@@ -28,6 +29,37 @@ const SelectorEntry kSelectors[] = {
     {kClassic, 91, AnswerCurrentProcess},
     {kV11, -91, AnswerCurrentProcess},
     {kClassic, 255, AnswerFreeStack},
+    {kClassic, 94, AnswerProcessInfo},
+    {kV11, -94, AnswerProcessInfo},
+    {kClassic, 95, AnswerProcessCount},
+    {kV11, -95, AnswerProcessCount},
+    {kBoth, -87, AnswerFreezeProcess},
+    {kClassic, 88, AnswerUnfreezeProcess},
+    {kV11, -88, AnswerUnfreezeProcess},
+    {kClassic, 89, AnswerSleepProcess},
+    {kV11, -89, AnswerSleepProcess},
+    {kClassic, 97, AnswerFrontProcess},
+    {kV11, -97, AnswerFrontProcess},
+    {kClassic, 86, AnswerKillProcess},
+    {kV11, -86, AnswerKillProcess},
+    {kClassic, 93, AnswerYield},
+    {kV11, -93, AnswerYield},
+    {kClassic, 122, AnswerYieldAbsolute},
+    {kV11, -122, AnswerYieldAbsolute},
+    {kBoth, -414, AnswerProcessDying},
+    {kClassic, 158, AnswerNewProcess},
+    {kV11, -158, AnswerNewProcess},
+    {kV11, -663, AnswerMainThread},
+    {kClassic, 117, AnswerMethodID},
+    {kClassic, -118, AnswerCallMethod},
+    {kClassic, -507, AnswerCommandName},
+    {kClassic, 82, AnswerTokenize},
+    {kClassic, 83, AnswerExecTokens},
+    {kClassic, -84, AnswerExecTokensFunc},
+    {kClassic, 30, AnswerExecStatement},
+    {kV11, -30, AnswerExecStatement},
+    {kClassic, 31, AnswerExecLongFunc},
+    {kClassic, -31, AnswerExecRealFunc},
     {kClassic, 136, AnswerQuit},
     {kClassic, 19, AnswerGetProcessVariable},
     {kClassic, -19, AnswerGetProcessVariable},
@@ -47,6 +79,7 @@ const SelectorEntry kSelectors[] = {
     {kV11, -614, AnswerDisposeString},
     {kClassic, -424, AnswerMacAnsi},
     {kV11, -434, AnswerHostHandle},
+    {kBoth, -361, AnswerGetNextEvent},
 };
 
 template <class Block> void ReadFields(const Block& b, CallFields& f) {

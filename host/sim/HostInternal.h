@@ -103,6 +103,7 @@ SInt16 AnswerSetString(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerDisposeString(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerMacAnsi(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerHostHandle(HostImpl&, CallFields&, FDEngineBlock*);
+SInt16 AnswerGetNextEvent(HostImpl&, CallFields&, FDEngineBlock*); // HostEvents.cpp
 
 // Length-prefixed strings of the blocks.
 std::string FromPString(const UInt8* p);

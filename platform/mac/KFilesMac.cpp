@@ -4,6 +4,10 @@
 #include <string>
 
 #include "CoreFoundation.h"
+#include "MacMemory.h"
+#include "TextUtils.h"
+#include "framework/CTextBlock.h"
+#include "framework/utils/FullPaths.h"
 #include "framework/utils/KFiles.h"
 
 namespace {
@@ -185,4 +189,188 @@ OSErr QTMLFileSpecToFileSpec(const FSSpec* qtmlSpec, FSSpec* spec) {
 
 OSErr FileSpecToQTMLFileSpec(const FSSpec* spec, FSSpec* qtmlSpec) {
     return FSMakeFSSpec(spec->vRefNum, spec->parID, spec->name, qtmlSpec);
+}
+
+Boolean IsFolderPath(const char* path) {
+    if (!path) return false;
+    FSSpec spec;
+    return NativePathToFileSpec(path, long(std::strlen(path)), &spec) == noErr && IsFolderSpec(&spec);
+}
+
+OSErr GetParentFolderSpec(const FSSpec* spec, FSSpec* parent) {
+    FSSpec item;
+    OSErr error = FSMakeFSSpec(spec->vRefNum, spec->parID, spec->name, &item);
+    if (error != noErr && error != fnfErr) return error;
+    static const unsigned char kEmpty[1] = {0};
+    return FSMakeFSSpec(item.vRefNum, item.parID, kEmpty, parent);
+}
+
+OSErr GetFileSpecInfo(FSSpec* spec, FInfo* info) {
+    return FSpGetFInfo(spec, info);
+}
+
+void GetFileSpecName(const FSSpec* spec, unsigned char* name) {
+    UInt8 n = spec->name[0] > 63 ? 63 : spec->name[0];
+    name[0] = n;
+    std::memcpy(name + 1, spec->name + 1, n);
+}
+
+void GetFileSpecNameC(const FSSpec* spec, char* name) {
+    size_t n = spec->name[0] > 63 ? 63 : spec->name[0];
+    std::memcpy(name, spec->name + 1, n);
+    name[n] = 0;
+}
+
+OSErr FileSpecToNativePath(const FSSpec* spec, char* buffer, long* length) {
+    short full = 0;
+    Handle path = nullptr;
+    OSErr result = FSpGetFullPath(spec, &full, &path);
+    if (result != noErr && result != fnfErr) {
+        if (path) DisposeHandle(path);
+        return result;
+    }
+    long copied = full;
+    if (length) {
+        if (*length >= 1 && *length < full) copied = *length;
+        *length = full;
+    }
+    if (buffer && path && copied > 0) std::memcpy(buffer, *path, size_t(copied));
+    if (path) DisposeHandle(path);
+    return result;
+}
+
+namespace {
+// A native path into a host text: its length first, then the text sized and filled.
+OSErr PathIntoText(OSErr (*convert)(const FSSpec*, char*, long*), const FSSpec* spec, CTextBlock* text,
+                   bool missingIsError) {
+    long length = 0;
+    OSErr result = convert(spec, nullptr, &length);
+    if (result != noErr && (missingIsError || result != fnfErr)) return result;
+    if (length > CTextBlock::kMaxLength) return bdNamErr;
+    if (OSErr error = text->SetLength(short(length))) return error;
+    if (length == 0) return noErr;
+    long capacity = length;
+    convert(spec, *text->fHandle, &capacity);
+    return noErr;
+}
+} // namespace
+
+OSErr XFileSpecToCTextBlock(const FSSpec* spec, CTextBlock* text) {
+    return PathIntoText(XFileSpecToNativePath, spec, text, false);
+}
+
+OSErr FileSpecToCTextBlock(const FSSpec* spec, CTextBlock* text) {
+    return PathIntoText(FileSpecToNativePath, spec, text, true);
+}
+
+OSErr NativePathToFileSpec(const char* path, long length, FSSpec* spec) {
+    ClearSpec(spec);
+    if (length < 0 || length > 32767) return bdNamErr;
+    return P_FSpLocationFromFullPath(short(length), path, spec);
+}
+
+OSErr CTextBlockToFileSpec(CTextBlock* text, FSSpec* spec) {
+    if (!text || text->GetLength() < 1 || !text->fHandle) {
+        ClearSpec(spec);
+        return paramErr;
+    }
+    long length = text->GetLength();
+    if (GetHandleSize(text->fHandle) < length) length = GetHandleSize(text->fHandle);
+    return NativePathToFileSpec(*text->fHandle, length, spec);
+}
+
+OSErr GetTempFolderSpec(FSSpec* spec) {
+    ClearSpec(spec);
+    short vRefNum = 0;
+    long dirID = 0;
+    OSErr error = FindFolder(kOnSystemDisk, kChewableItemsFolderType, kCreateFolder, &vRefNum, &dirID);
+    if (error != noErr)
+        error = FindFolder(kOnSystemDisk, kTemporaryFolderType, kCreateFolder, &vRefNum, &dirID);
+    if (error != noErr) return error;
+    static const unsigned char kEmpty[1] = {0};
+    return FSMakeFSSpec(vRefNum, dirID, kEmpty, spec);
+}
+
+OSErr GetTempFileSpec(FSSpec* spec, const char* base, const char* extension) {
+    FSSpec folder;
+    OSErr error = GetTempFolderSpec(&folder);
+    if (error != noErr) {
+        ClearSpec(spec);
+        return error;
+    }
+    return GetTempFileSpecInFolder(spec, &folder, base, extension);
+}
+
+OSErr CopyFileSpec(const FSSpec* source, const FSSpec* destination, unsigned char replace) {
+    if (replace) {
+        OSErr error = FSpDelete(destination);
+        if (error != noErr && error != fnfErr) return error;
+    }
+    FSSpec folder;
+    OSErr error = GetParentFolderSpec(destination, &folder);
+    if (error != noErr) return error;
+    return FSpFileCopy(source, &folder, destination->name, nullptr, 0, false);
+}
+
+OSErr CreateSafeOutputFileSpec(const FSSpec* target, FSSpec* temporary) {
+    FSSpec folder;
+    OSErr error = GetParentFolderSpec(target, &folder);
+    if (error != noErr) {
+        ClearSpec(temporary);
+        return error;
+    }
+    char name[64];
+    GetFileSpecNameC(target, name);
+    return GetTempFileSpecInFolder(temporary, &folder, name, nullptr);
+}
+
+OSErr CleanupSafeOutputFileSpec(long error, const FSSpec* target, const FSSpec* temporary) {
+    if (error != 0) {
+        FSpDelete(temporary);
+        return OSErr(error);
+    }
+    if (EqualString(target->name, temporary->name, false, true)) return noErr;
+    OSErr deleted = FSpDelete(target);
+    if (deleted != noErr && deleted != fnfErr) {
+        FSpDelete(temporary);
+        return deleted;
+    }
+    return FSpRename(temporary, target->name);
+}
+
+// The QuickTime forms: the same specifications in this build.
+
+OSErr GetParentQTMLFolderSpec(const FSSpec* spec, FSSpec* parent) {
+    return GetParentFolderSpec(spec, parent);
+}
+void GetQTMLFileSpecName(const FSSpec* spec, unsigned char* name) {
+    GetFileSpecName(spec, name);
+}
+void GetQTMLFileSpecNameC(const FSSpec* spec, char* name) {
+    GetFileSpecNameC(spec, name);
+}
+OSErr CopyQTMLFileSpec(const FSSpec* source, const FSSpec* destination, unsigned char replace) {
+    return CopyFileSpec(source, destination, replace);
+}
+OSErr QTMLFileSpecToNativePath(const FSSpec* spec, char* buffer, long* length) {
+    return FileSpecToNativePath(spec, buffer, length);
+}
+OSErr QTMLFileSpecToCTextBlock(const FSSpec* spec, CTextBlock* text) {
+    return FileSpecToCTextBlock(spec, text);
+}
+OSErr NativePathToQTMLFileSpec(const char* path, long length, FSSpec* spec) {
+    return NativePathToFileSpec(path, length, spec);
+}
+OSErr CTextBlockToQTMLFileSpec(CTextBlock* text, FSSpec* spec) {
+    return CTextBlockToFileSpec(text, spec);
+}
+OSErr GetTempQTMLFileSpecInFolder(FSSpec* spec, const FSSpec* folder, const char* base,
+                                  const char* extension) {
+    return GetTempFileSpecInFolder(spec, folder, base, extension);
+}
+OSErr CreateSafeOutputQTMLFileSpec(const FSSpec* target, FSSpec* temporary) {
+    return CreateSafeOutputFileSpec(target, temporary);
+}
+OSErr CleanupSafeOutputQTMLFileSpec(long error, const FSSpec* target, const FSSpec* temporary) {
+    return CleanupSafeOutputFileSpec(error, target, temporary);
 }

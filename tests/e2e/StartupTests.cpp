@@ -62,8 +62,9 @@ INSTANTIATE_TEST_SUITE_P(HostVersions, StartupRoad,
                                            StartupCase{0x1100, true, true, false},
                                            StartupCase{0x1200, true, true, true}));
 
+#if defined(KV_TARGET_MAC)
 // The temporary folder of this host process: removed at shut-down with all it holds, without ever
-// following a link out of it.
+// following a link out of it. (The Windows builds name it after the host's window: WinTempFolderTests.)
 class TempFolderTest : public PluginTest {
 protected:
     void SetUp() override {
@@ -126,3 +127,4 @@ TEST_F(TempFolderTest, ALinkInPlaceOfTheFolderIsNotFollowed) {
     Host().Deinit();
     EXPECT_TRUE(fs::exists(fRoot / "Outside" / "keep.txt"));
 }
+#endif

@@ -103,6 +103,7 @@ void ResetComponents() {
     state.instances.clear();
     state.components.clear();
     state.registered = false;
+    ResetStandardCompression();
 }
 
 } // namespace tb

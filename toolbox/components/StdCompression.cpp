@@ -54,8 +54,9 @@ void RegisterStandardCompression() {
     sc.open = []() -> void* { return new SCState(); };
     sc.close = [](void* state) { delete static_cast<SCState*>(state); };
     RegisterComponent(sc);
-    Dialogs() = DialogRecord();
 }
+
+void ResetStandardCompression() { Dialogs() = DialogRecord(); }
 } // namespace tb
 
 ComponentResult SCSetInfo(ComponentInstance ci, OSType infoType, void* info) {

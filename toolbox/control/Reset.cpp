@@ -7,9 +7,13 @@ void TBControl_Reset(void) {
     tb::ResetResources();
     tb::ResetFiles();
     tb::ResetCoreFoundation();
-    tb::ResetComponents();
-    tb::ResetQuickTime();
+    tb::ResetQuickTimeLayer();
     tb::ResetDialogs();
+    // Windows before QuickDraw: a window's port and regions go with it.
+    tb::ResetWindows();
+    tb::ResetQuickDraw();
+    tb::ResetEvents();
+    tb::ResetScrap();
     tb::ResetAPE();
     tb::ResetProcesses();
     tb::ResetGestalt();

@@ -2,10 +2,6 @@
 // of Contents/MacOS with the dynamic loader, and the host application's main bundle.
 #include "corefoundation/CFBundle.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +11,7 @@
 #include "corefoundation/InfoPlist.h"
 #include "files/FileSystem.h"
 #include "internal/Reset.h"
+#include "os/HostOS.h"
 
 using namespace tb;
 using namespace tb::cf;
@@ -34,9 +31,7 @@ namespace {
 
 Bundle* MainBundle() {
     static Bundle* main = [] {
-        char exe[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string folder = n > 0 ? std::string(exe, size_t(n)) : std::string("/");
+        std::string folder = os::ExecutablePath();
         folder = folder.substr(0, folder.rfind('/'));
         CFURLRef url = NewURL(folder.empty() ? "/" : folder, true);
         MakeImmortal(Lookup(url));
@@ -80,7 +75,7 @@ std::string ExecutablePath(Bundle& bundle) {
 
 bool Load(Bundle& bundle) {
     if (bundle.fMain || bundle.fLibrary != nullptr) return true;
-    bundle.fLibrary = dlopen(ExecutablePath(bundle).c_str(), RTLD_NOW | RTLD_LOCAL);
+    bundle.fLibrary = os::LoadModule(ExecutablePath(bundle));
     return bundle.fLibrary != nullptr;
 }
 
@@ -131,7 +126,7 @@ TB_API void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef f
     Bundle* b = As<Bundle>(bundle, kBundleTypeID);
     std::string name;
     if (b == nullptr || !StringToUTF8(functionName, name) || name.empty() || !Load(*b)) return nullptr;
-    return dlsym(b->fMain ? RTLD_DEFAULT : b->fLibrary, name.c_str());
+    return os::ModuleSymbol(b->fMain ? nullptr : b->fLibrary, name.c_str());
 }
 
 TB_API void TBCF_SetMainBundleValue(const char* key, const char* value) {

@@ -1,15 +1,10 @@
 // Catalogue calls: creating, deleting and renaming items, and PBGetCatInfoSync.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "corefoundation/TextEncoding.h"
 #include "files/FileSystem.h"
 #include "files/FinderInfo.h"
+#include "os/HostOS.h"
 
 using namespace tb;
 using namespace tb::files;
@@ -38,7 +33,8 @@ TB_API OSErr FSpDirCreate(const FSSpec* spec, ScriptCode, long* createdDirID) {
     OSErr err = ItemOfSpec(spec, item);
     if (err == noErr) return dupFNErr;
     if (err != fnfErr) return err;
-    if (mkdir(item.Path().c_str(), 0777) != 0) return ErrorOfErrno(errno);
+    err = os::MakeFolder(item.Path());
+    if (err != noErr) return err;
     if (createdDirID != nullptr) *createdDirID = FolderIdOf(item);
     return noErr;
 }
@@ -49,9 +45,8 @@ TB_API OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, Scri
     if (err == noErr) return dupFNErr;
     if (err != fnfErr) return err;
     std::string path = item.Path();
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return ErrorOfErrno(errno);
-    close(fd);
+    err = os::CreateFileExclusive(path);
+    if (err != noErr) return err;
     FInfo info;
     std::memset(&info, 0, sizeof info);
     info.fdType = fileType;
@@ -66,14 +61,15 @@ TB_API OSErr FSpDelete(const FSSpec* spec) {
     if (err != noErr) return err;
     if (item.IsRoot()) return fBsyErr;
     std::string path = item.Path();
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return ErrorOfErrno(errno);
-    if (S_ISDIR(st.st_mode)) {
-        if (rmdir(path.c_str()) != 0) return errno == EEXIST ? OSErr(fBsyErr) : ErrorOfErrno(errno);
+    os::ItemInfo info;
+    if (!os::Stat(path, info, false)) return fnfErr;
+    if (info.folder && !info.link) {
+        err = os::RemoveFolder(path);
     } else {
         if (IsOpen(path)) return fBsyErr;
-        if (unlink(path.c_str()) != 0) return ErrorOfErrno(errno);
+        err = os::RemoveFile(path);
     }
+    if (err != noErr) return err;
     ForgetFinderInfo(path);
     return noErr;
 }
@@ -101,12 +97,13 @@ TB_API OSErr FSpRename(const FSSpec* spec, ConstStr255Param newName) {
     std::string toRel = JoinPath(ParentOf(item.rel), posix);
     std::string to = PosixOf(*item.volume, toRel);
     if (to == from) return noErr;
-    struct stat a, b;
+    os::ItemInfo a, b;
     // A name that differs only in case from the item's own is the item itself on a case-blind disk.
-    if (lstat(to.c_str(), &b) == 0 &&
-        (lstat(from.c_str(), &a) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev))
+    if (os::Stat(to, b, false) &&
+        (!os::Stat(from, a, false) || a.node != b.node || a.volume != b.volume || (a.node == 0 && a.volume == 0)))
         return dupFNErr;
-    if (std::rename(from.c_str(), to.c_str()) != 0) return ErrorOfErrno(errno);
+    err = os::Rename(from, to);
+    if (err != noErr) return err;
     MovePaths(*item.volume, item.rel, toRel);
     return noErr;
 }
@@ -139,10 +136,9 @@ TB_API OSErr PBGetCatInfoSync(CInfoPBRec* pb) {
     if (err != noErr) return pb->ioResult = err;
 
     std::string path = item.Path();
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0)
-        return pb->ioResult = ErrorOfErrno(errno);
-    bool folder = S_ISDIR(st.st_mode);
+    os::ItemInfo st;
+    if (!os::Stat(path, st, true) && !os::Stat(path, st, false)) return pb->ioResult = fnfErr;
+    bool folder = st.folder;
     UInt8 attributes = folder ? kioFlAttribDirMask : 0;
     if (!folder && IsOpen(path)) attributes |= kAttribFileOpen;
     pb->ioFlAttrib = SInt8(attributes);
@@ -150,7 +146,7 @@ TB_API OSErr PBGetCatInfoSync(CInfoPBRec* pb) {
     pb->ioParID = spec.parID;
     std::memset(&pb->ioFlFndrInfo, 0, sizeof pb->ioFlFndrInfo);
     if (!folder) pb->ioFlFndrInfo = ReadFinderInfo(path);
-    pb->ioFlLgLen = folder ? 0 : SInt32(st.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : st.st_size);
+    pb->ioFlLgLen = folder ? 0 : SInt32(st.size > 0x7FFFFFFF ? 0x7FFFFFFF : st.size);
     pb->ioDrNmFls = folder ? SInt32(ListFolder(path).size()) : 0;
     if (pb->ioFDirIndex != 0 && pb->ioNamePtr != nullptr)
         PutPascal(pb->ioNamePtr, std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]));

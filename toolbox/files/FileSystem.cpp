@@ -1,17 +1,12 @@
 // Volumes, names, catalogue ids and the resolution of FSSpec-style names into POSIX items.
 #include "files/FileSystem.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include "corefoundation/TextEncoding.h"
 #include "internal/ByteOrder.h"
+#include "os/HostOS.h"
 
 namespace tb::files {
 
@@ -19,13 +14,22 @@ namespace tb::files {
 
 std::string NormalizePosixPath(const std::string& path) {
     std::string full = path;
-    if (full.empty() || full[0] != '/') {
-        char cwd[PATH_MAX];
-        std::string base = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
-        full = base + "/" + full;
+    for (char& c : full)
+        if (c == '\\') c = '/';
+    std::string root = os::RootOf(full);
+    if (root.empty()) {
+        full = os::CurrentFolder() + "/" + full;
+        root = os::RootOf(full);
+        if (root.empty()) root = "/";
     }
-    std::vector<std::string> parts;
+    // Where the components start: after the root when the path spells it out (a drive-less Windows
+    // path such as "/tmp" does not, and takes the current drive's root).
     size_t i = 0;
+    if (full.size() + 1 == root.size() && os::SameName(full + "/", root))
+        i = full.size();
+    else if (full.size() >= root.size() && os::SameName(full.substr(0, root.size()), root))
+        i = root.size();
+    std::vector<std::string> parts;
     while (i < full.size()) {
         size_t j = full.find('/', i);
         if (j == std::string::npos) j = full.size();
@@ -37,10 +41,10 @@ std::string NormalizePosixPath(const std::string& path) {
         }
         i = j + 1;
     }
-    std::string out;
-    for (const std::string& p : parts)
-        out += "/" + p;
-    return out.empty() ? "/" : out;
+    std::string out = root;
+    for (size_t k = 0; k < parts.size(); ++k)
+        out += (k > 0 ? "/" : "") + parts[k];
+    return out;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -108,8 +112,10 @@ namespace {
 // The path of an absolute POSIX path below a volume's root; false when it lies outside.
 bool RelUnder(const Volume& volume, const std::string& absPath, std::string& rel) {
     const std::string& root = volume.root;
-    if (root == "/") {
-        rel = absPath.substr(1);
+    if (!root.empty() && root.back() == '/') {
+        // A system root ("/", "C:/"): everything that starts with it.
+        if (absPath.compare(0, root.size(), root) != 0) return false;
+        rel = absPath.substr(root.size());
     } else if (absPath == root) {
         rel.clear();
     } else if (absPath.size() > root.size() && absPath.compare(0, root.size(), root) == 0 &&
@@ -131,6 +137,16 @@ const Volume* VolumeOfPath(const std::string& absPath, std::string& rel) {
             best = &v;
             rel = rest;
         }
+    }
+    if (best == nullptr && os::MountsRoots()) {
+        // A drive (or share) that no volume covers yet becomes a volume of its own.
+        std::string root = os::RootOf(absPath);
+        std::string mac;
+        if (root.empty() || !text::UTF8ToMacRoman(os::RootVolumeName(root), mac)) return nullptr;
+        FilesState& s = State();
+        s.volumes.push_back(Volume{s.nextVRefNum--, os::RootVolumeName(root), mac, root});
+        best = &s.volumes.back();
+        RelUnder(*best, absPath, rel);
     }
     return best;
 }
@@ -225,58 +241,23 @@ void MovePaths(const Volume& volume, const std::string& fromRel, const std::stri
 // ---- items on disk
 
 bool ExistsNoFollow(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    os::ItemInfo info;
+    return os::Stat(path, info, false);
 }
 
 bool IsFolderPath(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    os::ItemInfo info;
+    return os::Stat(path, info, true) && info.folder;
 }
 
 std::vector<std::string> ListFolder(const std::string& path) {
     std::vector<std::string> names;
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
+    for (const std::string& name : os::ListFolder(path)) {
         std::string mac;
-        if (name == "." || name == "..") continue;
         if (PosixNameToHFS(name, mac) && mac.size() <= kMaxNameLength) names.push_back(name);
     }
-    closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-OSErr ErrorOfErrno(int error) {
-    switch (error) {
-    case ENOENT:
-        return fnfErr;
-    case ENOTDIR:
-    case ELOOP:
-        return dirNFErr;
-    case EEXIST:
-        return dupFNErr;
-    case ENOTEMPTY:
-    case EBUSY:
-        return fBsyErr;
-    case EACCES:
-    case EPERM:
-        return permErr;
-    case EROFS:
-        return wPrErr;
-    case ENOSPC:
-    case EDQUOT:
-        return dskFulErr;
-    case EMFILE:
-    case ENFILE:
-        return tmfoErr;
-    case ENAMETOOLONG:
-        return bdNamErr;
-    default:
-        return ioErr;
-    }
 }
 
 namespace {
@@ -340,6 +321,11 @@ OSErr Walk(const Volume& volume, std::string cur, const std::string& rest, Item&
 OSErr Resolve(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name, Item& item) {
     item = Item();
     std::string s = PascalToString(name);
+    std::string utf8, native;
+    if (text::MacRomanToUTF8(s, utf8) && os::NativeFullPath(utf8, native)) {
+        // A native full path names its item whatever the volume and folder (Windows).
+        return ItemOfPath(native, item);
+    }
     size_t colon = s.find(':');
     if (colon != std::string::npos && colon > 0) {
         // A full path: its first component names the volume.

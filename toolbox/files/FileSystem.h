@@ -48,8 +48,6 @@ bool ExistsNoFollow(const std::string& path);
 bool IsFolderPath(const std::string& path); // follows links
 // The names in a folder that have an HFS form, sorted: what indexed catalogue calls count.
 std::vector<std::string> ListFolder(const std::string& path);
-// The File Manager's code for a POSIX errno.
-OSErr ErrorOfErrno(int error);
 
 // An item: a volume and a path below its root. It need not exist.
 struct Item {

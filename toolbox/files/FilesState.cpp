@@ -1,10 +1,9 @@
 // The File Manager's state object and its reset.
 #include "files/FilesState.h"
 
-#include <unistd.h>
-
 #include "files/FileSystem.h"
 #include "internal/Reset.h"
+#include "os/HostOS.h"
 
 namespace tb::files {
 
@@ -13,7 +12,15 @@ UInt32 sGenerations = 0;
 }
 
 FilesState::FilesState() : generation(++sGenerations) {
-    volumes.push_back(Volume{kDefaultVRefNum, "Macintosh HD", "Macintosh HD", "/"});
+    if (os::MountsRoots()) {
+        // The system drive is the default volume; other drives become volumes when first named.
+        std::string root = os::RootOf(os::TemporaryFolder());
+        if (root.empty()) root = "C:/";
+        std::string name = os::RootVolumeName(root);
+        volumes.push_back(Volume{kDefaultVRefNum, name, name, root});
+    } else {
+        volumes.push_back(Volume{kDefaultVRefNum, "Macintosh HD", "Macintosh HD", "/"});
+    }
     specialFolders = DefaultSpecialFolders();
 }
 
@@ -29,7 +36,7 @@ namespace tb {
 void ResetFiles() {
     files::FilesState& s = files::State();
     for (auto& [refNum, fork] : s.forks)
-        close(fork.fd);
+        os::CloseFile(fork.fd);
     s = files::FilesState();
 }
 } // namespace tb

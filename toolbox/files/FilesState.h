@@ -21,7 +21,7 @@ struct Volume {
 };
 
 struct OpenFork {
-    int fd;
+    intptr_t fd; // the system's open file (os::FileRef)
     std::string path;
     bool writable;
 };

@@ -1,18 +1,16 @@
 // Finder info storage, the extension map, and FSpGetFInfo / FSpSetFInfo.
 #include "files/FinderInfo.h"
 
-#include <strings.h>
-#include <sys/xattr.h>
-
 #include <cstring>
 
 #include "files/FileSystem.h"
 #include "internal/ByteOrder.h"
+#include "os/HostOS.h"
 
 namespace tb::files {
 namespace {
 
-const char kAttribute[] = "user.kv.finfo";
+const char kAttribute[] = "kv.finfo";
 enum { kStoredSize = 16 };
 
 struct ExtensionType {
@@ -45,7 +43,10 @@ FInfo FromExtension(const std::string& path) {
     if (dot == std::string::npos || dot == 0) return info;
     std::string extension = leaf.substr(dot + 1);
     for (const ExtensionType& e : kExtensions) {
-        if (strcasecmp(extension.c_str(), e.extension) == 0) {
+        std::string lower = extension;
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (lower == e.extension) {
             info.fdType = e.type;
             info.fdCreator = e.creator;
         }
@@ -57,7 +58,7 @@ FInfo FromExtension(const std::string& path) {
 
 FInfo ReadFinderInfo(const std::string& path) {
     UInt8 stored[kStoredSize];
-    if (getxattr(path.c_str(), kAttribute, stored, sizeof stored) == kStoredSize) {
+    if (os::ReadAttribute(path, kAttribute, stored, sizeof stored)) {
         BEReader r(stored, sizeof stored);
         FInfo info;
         info.fdType = r.U32();
@@ -81,7 +82,7 @@ void WriteFinderInfo(const std::string& path, const FInfo& info) {
     AppendBE16(stored, uint16_t(info.fdLocation.v));
     AppendBE16(stored, uint16_t(info.fdLocation.h));
     AppendBE16(stored, uint16_t(info.fdFldr));
-    if (setxattr(path.c_str(), kAttribute, stored.data(), stored.size(), 0) == 0)
+    if (os::WriteAttribute(path, kAttribute, stored.data(), stored.size()))
         State().finderInfo.erase(path);
     else
         State().finderInfo[path] = info;

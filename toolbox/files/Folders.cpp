@@ -1,14 +1,11 @@
 // The Folder Manager: special folders by type, under a base folder of this process unless a test
 // points a type elsewhere.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 
 #include "ToolboxControl.h"
 #include "files/FileSystem.h"
 #include "files/MoreFiles.h"
+#include "os/HostOS.h"
 
 using namespace tb;
 using namespace tb::files;
@@ -17,18 +14,17 @@ namespace {
 
 const std::string& BaseFolder() {
     static const std::string* base = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-        return new std::string(NormalizePosixPath(folder + "/kvtoolbox-" + std::to_string(getpid())));
+        return new std::string(
+            NormalizePosixPath(os::TemporaryFolder() + "/kvtoolbox-" + std::to_string(os::ProcessID())));
     }();
     return *base;
 }
 
-pid_t sBaseOwner = 0;
+long sBaseOwner = 0;
 
 // The base folder goes when the process that made it ends.
 void RemoveBaseFolder() {
-    if (getpid() == sBaseOwner) DeleteFolderTree(BaseFolder());
+    if (os::ProcessID() == sBaseOwner) DeleteFolderTree(BaseFolder());
 }
 
 OSErr MakeFolders(const std::string& path) {
@@ -38,7 +34,8 @@ OSErr MakeFolders(const std::string& path) {
         OSErr err = MakeFolders(parent);
         if (err != noErr) return err;
     }
-    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return ErrorOfErrno(errno);
+    OSErr err = os::MakeFolder(path);
+    if (err != noErr && err != dupFNErr) return err;
     return IsFolderPath(path) ? OSErr(noErr) : OSErr(dirNFErr);
 }
 
@@ -71,7 +68,7 @@ TB_API OSErr FindFolder(short, OSType folderType, Boolean createFolder, short* f
         OSErr err = MakeFolders(path);
         if (err != noErr) return err;
         if (makesBase && sBaseOwner == 0) {
-            sBaseOwner = getpid();
+            sBaseOwner = os::ProcessID();
             std::atexit(RemoveBaseFolder);
         }
     }

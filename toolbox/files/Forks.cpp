@@ -1,12 +1,7 @@
 // Data forks: the table of open files behind file reference numbers, reads and writes at the mark, the
 // end of file and the mark.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "files/FileSystem.h"
+#include "os/HostOS.h"
 
 using namespace tb;
 using namespace tb::files;
@@ -42,10 +37,10 @@ SInt16 NextRefNum() {
     return 0;
 }
 
-bool SizeOf(int fd, long* size) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return false;
-    *size = st.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : long(st.st_size);
+bool SizeOf(os::FileRef fd, long* size) {
+    int64_t n = 0;
+    if (!os::FileSize(fd, n)) return false;
+    *size = n > 0x7FFFFFFF ? 0x7FFFFFFF : long(n);
     return true;
 }
 
@@ -67,20 +62,19 @@ TB_API OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, short* refNum) {
         *refNum = writer;
         return opWrErr;
     }
-    int fd = -1;
+    os::FileRef fd = os::kNoFile;
     bool writable = false;
     if (permission == fsCurPerm) {
-        if (!hasWriter) fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-        writable = fd >= 0;
-        if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (!hasWriter && os::OpenFile(path, true, fd) == noErr) writable = true;
+        if (!writable) err = os::OpenFile(path, false, fd);
     } else {
         writable = wantsWrite;
-        fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        err = os::OpenFile(path, writable, fd);
     }
-    if (fd < 0) return ErrorOfErrno(errno);
+    if (err != noErr) return err;
     SInt16 n = NextRefNum();
     if (n == 0) {
-        close(fd);
+        os::CloseFile(fd);
         return tmfoErr;
     }
     State().forks[n] = OpenFork{fd, path, writable};
@@ -94,17 +88,9 @@ TB_API OSErr FSRead(short refNum, long* count, void* buffPtr) {
     if (count == nullptr || *count < 0 || (buffPtr == nullptr && *count > 0)) return paramErr;
     long wanted = *count;
     long got = 0;
-    while (got < wanted) {
-        ssize_t n = read(fork->fd, static_cast<char*>(buffPtr) + got, size_t(wanted - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            *count = got;
-            return ioErr;
-        }
-        if (n == 0) break;
-        got += long(n);
-    }
+    OSErr err = os::ReadFile(fork->fd, buffPtr, wanted, got);
     *count = got;
+    if (err != noErr) return err;
     return got < wanted ? OSErr(eofErr) : OSErr(noErr);
 }
 
@@ -116,28 +102,19 @@ TB_API OSErr FSWrite(short refNum, long* count, const void* buffPtr) {
         *count = 0;
         return wrPermErr;
     }
-    long wanted = *count;
     long done = 0;
-    while (done < wanted) {
-        ssize_t n = write(fork->fd, static_cast<const char*>(buffPtr) + done, size_t(wanted - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            *count = done;
-            return n < 0 ? ErrorOfErrno(errno) : OSErr(ioErr);
-        }
-        done += long(n);
-    }
+    OSErr err = os::WriteFile(fork->fd, buffPtr, *count, done);
     *count = done;
-    return noErr;
+    return err;
 }
 
 TB_API OSErr FSClose(short refNum) {
     auto& forks = State().forks;
     auto found = forks.find(refNum);
     if (found == forks.end()) return rfNumErr;
-    int fd = found->second.fd;
+    os::FileRef fd = found->second.fd;
     forks.erase(found);
-    return close(fd) == 0 ? OSErr(noErr) : OSErr(ioErr);
+    return os::CloseFile(fd);
 }
 
 TB_API OSErr GetEOF(short refNum, long* logEOF) {
@@ -152,9 +129,11 @@ TB_API OSErr SetEOF(short refNum, long logEOF) {
     if (fork == nullptr) return rfNumErr;
     if (!fork->writable) return wrPermErr;
     if (logEOF < 0) return paramErr;
-    if (ftruncate(fork->fd, off_t(logEOF)) != 0) return ErrorOfErrno(errno);
+    OSErr err = os::SetFileSize(fork->fd, logEOF);
+    if (err != noErr) return err;
     // The mark never lies past the end of the file.
-    if (lseek(fork->fd, 0, SEEK_CUR) > off_t(logEOF)) lseek(fork->fd, off_t(logEOF), SEEK_SET);
+    int64_t mark = 0;
+    if (os::FileMark(fork->fd, mark) && mark > logEOF) os::SetFileMark(fork->fd, logEOF);
     return noErr;
 }
 
@@ -162,8 +141,8 @@ TB_API OSErr GetFPos(short refNum, long* filePos) {
     OpenFork* fork = FindFork(refNum);
     if (fork == nullptr) return rfNumErr;
     if (filePos == nullptr) return paramErr;
-    off_t mark = lseek(fork->fd, 0, SEEK_CUR);
-    if (mark < 0) return ioErr;
+    int64_t mark = 0;
+    if (!os::FileMark(fork->fd, mark)) return ioErr;
     *filePos = long(mark);
     return noErr;
 }
@@ -172,8 +151,8 @@ TB_API OSErr SetFPos(short refNum, short posMode, long posOff) {
     OpenFork* fork = FindFork(refNum);
     if (fork == nullptr) return rfNumErr;
     long eof = 0;
-    off_t mark = lseek(fork->fd, 0, SEEK_CUR);
-    if (!SizeOf(fork->fd, &eof) || mark < 0) return ioErr;
+    int64_t mark = 0;
+    if (!SizeOf(fork->fd, &eof) || !os::FileMark(fork->fd, mark)) return ioErr;
     long long target;
     switch (posMode) {
     case fsAtMark:
@@ -193,9 +172,9 @@ TB_API OSErr SetFPos(short refNum, short posMode, long posOff) {
     if (target < 0) return posErr;
     // Past the end: the mark stops at the end of the file.
     if (target > eof) {
-        lseek(fork->fd, off_t(eof), SEEK_SET);
+        os::SetFileMark(fork->fd, eof);
         return eofErr;
     }
-    lseek(fork->fd, off_t(target), SEEK_SET);
+    os::SetFileMark(fork->fd, target);
     return noErr;
 }

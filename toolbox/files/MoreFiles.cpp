@@ -1,69 +1,22 @@
 // MoreFiles: recursive folder deletion that never follows links, HFS full paths, and file copies.
 #include "files/MoreFiles.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "MacMemory.h"
 #include "files/FileSystem.h"
 #include "files/FinderInfo.h"
+#include "os/HostOS.h"
 
 using namespace tb;
 using namespace tb::files;
 
 namespace tb::files {
-namespace {
-
-// Empties the folder open at `folder` (the descriptor is consumed). Entries are read first and removed
-// after, and every step goes through descriptors opened without following links.
-OSErr DeleteContents(int folder) {
-    DIR* dir = fdopendir(folder);
-    if (dir == nullptr) {
-        close(folder);
-        return ErrorOfErrno(errno);
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    OSErr first = noErr;
-    for (const std::string& name : names) {
-        OSErr err = noErr;
-        struct stat st;
-        if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            err = ErrorOfErrno(errno);
-        } else if (S_ISDIR(st.st_mode)) {
-            int sub = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            err = sub < 0 ? ErrorOfErrno(errno) : DeleteContents(sub);
-            if (err == noErr && unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) err = ErrorOfErrno(errno);
-        } else if (unlinkat(folder, name.c_str(), 0) != 0) {
-            err = ErrorOfErrno(errno);
-        }
-        if (first == noErr) first = err;
-    }
-    closedir(dir);
-    return first;
-}
-
-} // namespace
 
 OSErr DeleteFolderTree(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return ErrorOfErrno(errno);
-    if (!S_ISDIR(st.st_mode)) return dirNFErr;
-    int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) return errno == ELOOP ? OSErr(dirNFErr) : ErrorOfErrno(errno);
-    OSErr err = DeleteContents(folder);
+    OSErr err = os::DeleteTree(path);
     if (err != noErr) return err;
-    if (rmdir(path.c_str()) != 0) return ErrorOfErrno(errno);
     // Finder info kept in memory for what was inside goes too.
     auto& kept = State().finderInfo;
     for (auto it = kept.begin(); it != kept.end();) {
@@ -133,47 +86,39 @@ TB_API OSErr FSpFileCopy(const FSSpec* srcSpec, const FSSpec* dstSpec, ConstStr2
     std::string to = JoinPath(folder.Path(), name);
     if (ExistsNoFollow(to)) return dupFNErr;
 
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return ErrorOfErrno(errno);
-    struct stat st;
-    struct statvfs vfs;
-    if (preflight && fstat(in, &st) == 0 && statvfs(folder.Path().c_str(), &vfs) == 0 &&
-        (unsigned long long)vfs.f_bavail * vfs.f_frsize < (unsigned long long)st.st_size) {
-        close(in);
+    os::FileRef in = os::kNoFile;
+    err = os::OpenFile(from, false, in);
+    if (err != noErr) return err;
+    int64_t size = 0;
+    uint64_t room = 0;
+    if (preflight && os::FileSize(in, size) && os::FreeSpace(folder.Path(), room) && room < uint64_t(size)) {
+        os::CloseFile(in);
         return dskFulErr;
     }
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0) {
-        err = ErrorOfErrno(errno);
-        close(in);
+    os::FileRef out = os::kNoFile;
+    err = os::CreateFileForWriting(to, out);
+    if (err != noErr) {
+        os::CloseFile(in);
         return err;
     }
     std::vector<char> own;
     char* buffer = static_cast<char*>(copyBufferPtr);
-    size_t size = copyBufferSize > 0 ? size_t(copyBufferSize) : 0;
-    if (buffer == nullptr || size == 0) {
+    long bufferSize = copyBufferSize > 0 ? copyBufferSize : 0;
+    if (buffer == nullptr || bufferSize == 0) {
         own.resize(64 * 1024);
         buffer = own.data();
-        size = own.size();
+        bufferSize = long(own.size());
     }
     while (err == noErr) {
-        ssize_t n = read(in, buffer, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) err = ErrorOfErrno(errno);
-        if (n <= 0) break;
-        for (ssize_t done = 0; done < n && err == noErr;) {
-            ssize_t w = write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0)
-                err = w < 0 ? ErrorOfErrno(errno) : OSErr(ioErr);
-            else
-                done += w;
-        }
+        long got = 0, done = 0;
+        err = os::ReadFile(in, buffer, bufferSize, got);
+        if (err != noErr || got == 0) break;
+        err = os::WriteFile(out, buffer, got, done);
     }
-    close(in);
-    if (close(out) != 0 && err == noErr) err = ErrorOfErrno(errno);
+    os::CloseFile(in);
+    if (os::CloseFile(out) != noErr && err == noErr) err = ioErr;
     if (err != noErr) {
-        unlink(to.c_str());
+        os::RemoveFile(to);
         return err;
     }
     WriteFinderInfo(to, ReadFinderInfo(from));

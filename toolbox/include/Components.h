@@ -22,6 +22,6 @@ constexpr ComponentResult badComponentInstance = ComponentResult(0x80008001u);
 constexpr ComponentResult badComponentSelector = ComponentResult(0x80008002u);
 constexpr OSErr invalidComponentID = -3000;
 
-#define QT_FUNCTION TB_DECLARE
+#define QT_FUNCTION QT_DECLARE
 #include "lists/Components.inc"
 #undef QT_FUNCTION

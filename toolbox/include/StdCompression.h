@@ -39,6 +39,6 @@ enum : CodecQ {
     codecLosslessQuality = 0x400,
 };
 
-#define QT_FUNCTION TB_DECLARE
+#define QT_FUNCTION QT_DECLARE
 #include "lists/StdCompression.inc"
 #undef QT_FUNCTION

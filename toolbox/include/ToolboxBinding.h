@@ -1,23 +1,43 @@
 // How the platform layer's function lists become declarations in each build.
 // Every manager's functions are listed once, in lists/<Manager>.inc, as
-//   TB_FUNCTION(result, Name, (parameters), (arguments))
-// and this header turns each entry into the declaration the current build needs.
+//   TB_FUNCTION(result, Name, (parameters), (arguments))   the host's Toolbox
+//   QT_FUNCTION(result, Name, (parameters), (arguments))   QuickTime
+// and a manager's header turns each entry into the declaration the current build needs, with
+// TB_DECLARE for the Toolbox and QT_DECLARE for QuickTime:
+//   native             both resolved by libmactoolbox.so;
+//   win32 / win64      the Toolbox imported from ASINTPPC.dll (its exports come from a .def file
+//                      generated from the lists; the 32-bit plug-in imports by ordinal);
+//   win32 plug-in      QuickTime calls go through the function table QTMLGLUE.DLL fills (QTMLGlue.h);
+//   win64 plug-in      no QuickTime at all: QT_DECLARE declares nothing.
+// The host simulator and the tests of the Windows builds import QuickTime by name from the library
+// that carries it (QTMLGLUE.DLL on win32, ASINTPPC.dll on win64).
 #pragma once
 
 #include "MacTypes.h"
 
 #if defined(_WIN32)
-#define TB_EXPORT __declspec(dllexport)
-#define TB_IMPORT __declspec(dllimport)
-#else
-#define TB_EXPORT __attribute__((visibility("default")))
-#define TB_IMPORT __attribute__((visibility("default")))
-#endif
-
 #if defined(KV_TOOLBOX_BUILD)
-#define TB_API extern "C" TB_EXPORT
+#define TB_API extern "C"
 #else
-#define TB_API extern "C" TB_IMPORT
+#define TB_API extern "C" __declspec(dllimport)
+#endif
+#else
+#define TB_API extern "C" __attribute__((visibility("default")))
 #endif
 
 #define TB_DECLARE(ret, name, params, args) TB_API ret name params;
+
+#if defined(KV_TARGET_WIN32) && defined(KV_PLUGIN_BUILD)
+#include "QTMLGlue.h"
+// A QuickTime call of the 32-bit plug-in: through its slot of the glue table. Before QuickTime
+// started (or after it stopped) there is no table, and the call answers the type's zero.
+#define QT_DECLARE(ret, name, params, args)                                                                  \
+    inline ret name params {                                                                                 \
+        auto fn = reinterpret_cast<ret(*) params>(QTMLGlueSlot(kQTSlot_##name));                             \
+        return fn ? fn args : QTMLGlueZero<ret>();                                                           \
+    }
+#elif defined(KV_TARGET_WIN64) && defined(KV_PLUGIN_BUILD)
+#define QT_DECLARE(ret, name, params, args)
+#else
+#define QT_DECLARE(ret, name, params, args) TB_API ret name params;
+#endif

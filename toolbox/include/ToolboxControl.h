@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Files.h"
+#include "Movies.h"
 
 #define TB_FUNCTION TB_DECLARE
 #include "lists/Control.inc"

@@ -11,5 +11,11 @@ void ResetDialogs();
 void ResetResources();
 void ResetFiles();
 void ResetCoreFoundation();
+void ResetQuickDraw();
+void ResetWindows(); // windows, their controls and dialogs
+void ResetEvents();
+void ResetScrap();
 void ResetComponents();
+// QuickTime and its components (on win32 they live in QTMLGLUE.DLL, which resets its own).
+void ResetQuickTimeLayer();
 } // namespace tb

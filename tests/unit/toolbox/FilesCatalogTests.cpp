@@ -130,7 +130,9 @@ TEST_F(FilesCatalogTest, RenamingTheRootRenamesTheVolume) {
     FSSpec renamed, old;
     EXPECT_EQ(noErr, FSMakeFSSpec(0, 0, PS(P("Renamed:")), &renamed));
     EXPECT_EQ(nsvErr, FSMakeFSSpec(0, 0, PS(P("TestVol:")), &old));
-    EXPECT_EQ(dupFNErr, FSpRename(&renamed, PS(P("Macintosh HD"))));
+    FSSpec startup; // the default volume ("Macintosh HD"; the system drive on Windows)
+    ASSERT_EQ(noErr, FSMakeFSSpec(0, fsRtDirID, PS(P("")), &startup));
+    EXPECT_EQ(dupFNErr, FSpRename(&renamed, startup.name));
 }
 
 CInfoPBRec ByName(short vRefNum, long dirID, std::string& name) {

@@ -135,6 +135,7 @@ TEST_F(FilesSpecTest, MacRomanNamesAreUTF8OnDisk) {
     EXPECT_TRUE(Exists("\xC3\x84pfel"));
 }
 
+#if !defined(_WIN32) // Windows names cannot hold a colon
 TEST_F(FilesSpecTest, SlashInAnHFSNameIsAColonOnDiskAndBack) {
     FSSpec spec;
     ASSERT_EQ(fnfErr, Spec("a/b", spec));
@@ -145,6 +146,7 @@ TEST_F(FilesSpecTest, SlashInAnHFSNameIsAColonOnDiskAndBack) {
     ASSERT_EQ(noErr, TBFiles_PathToFSSpec(PathOf("c:d").c_str(), &spec));
     EXPECT_EQ("c/d", NameOf(spec));
 }
+#endif
 
 TEST_F(FilesSpecTest, ANameWithoutAMacRomanFormHasNoSpecification) {
     WriteFile("\xE4\xB8\xAD.txt", ""); // a CJK character
@@ -182,6 +184,7 @@ TEST_F(FilesSpecTest, VolumesGetNegativeReferencesAndRemountKeepsTheirNumber) {
     EXPECT_EQ(0, TBFiles_AddVolume("", other.c_str()));
 }
 
+#if !defined(_WIN32) // the POSIX root is the Mac volume; Windows volumes are drives
 TEST_F(FilesSpecTest, PosixPathsMatchTheVolumeWithTheLongestRoot) {
     FSSpec spec;
     ASSERT_EQ(noErr, TBFiles_PathToFSSpec(PathOf("Folder/inner.mov").c_str(), &spec));
@@ -198,6 +201,7 @@ TEST_F(FilesSpecTest, PosixPathsMatchTheVolumeWithTheLongestRoot) {
     EXPECT_EQ(fsRtParID, +spec.parID);
     EXPECT_EQ("Macintosh HD", NameOf(spec));
 }
+#endif
 
 TEST_F(FilesSpecTest, PosixPathConversionsAnswerTheSpecificationErrors) {
     FSSpec spec;
@@ -234,6 +238,7 @@ TEST_F(FilesSpecTest, SpecificationsGiveTheirPosixPaths) {
     EXPECT_EQ(nsvErr, TBFiles_FSSpecToPath(&bad, path, sizeof path));
 }
 
+#if !defined(_WIN32) // the POSIX root is the Mac volume; Windows volumes are drives
 TEST_F(FilesSpecTest, PosixPathsBecomeHFSPathsOnTheVolumes) {
     struct Case {
         std::string posix;
@@ -257,6 +262,7 @@ TEST_F(FilesSpecTest, PosixPathsBecomeHFSPathsOnTheVolumes) {
     EXPECT_EQ(bdNamErr, TBFiles_PosixToHFSPath(PathOf("\xE4\xB8\xAD").c_str(), hfs, sizeof hfs));
     EXPECT_EQ(paramErr, TBFiles_PosixToHFSPath(PathOf("Folder").c_str(), hfs, 8));
 }
+#endif
 
 TEST_F(FilesSpecTest, HFSPathsFromTheControlResolveBackToTheSameItem) {
     char hfs[1024];

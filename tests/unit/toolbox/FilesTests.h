@@ -3,11 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +11,7 @@
 
 #include "Files.h"
 #include "ToolboxControl.h"
+#include "tests/support/Links.h"
 
 namespace filestest {
 
@@ -38,34 +35,43 @@ class TestVolume : public ::testing::Test {
 protected:
     void SetUp() override {
         TBControl_Reset();
-        char pattern[] = "/tmp/kvtb-files-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        char real[PATH_MAX];
-        ASSERT_NE(nullptr, realpath(pattern, real));
-        fRoot = real;
+        static int counter = 0;
+        namespace fs = std::filesystem;
+        fs::path folder = fs::temp_directory_path() /
+                          ("kvtb-files-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                           std::to_string(++counter));
+        testsupport::RemoveTree(folder.string());
+        ASSERT_TRUE(fs::create_directories(folder));
+        // The folder as the file layer names it: links resolved, '/' between components.
+#if defined(_WIN32)
+        fRoot = fs::absolute(folder).lexically_normal().generic_string();
+#else
+        fRoot = fs::canonical(folder).string();
+#endif
         fVRefNum = TBFiles_AddVolume("TestVol", fRoot.c_str());
         ASSERT_LT(fVRefNum, -100);
     }
     void TearDown() override {
         TBControl_Reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(fRoot, ignored);
+        testsupport::RemoveTree(fRoot);
     }
 
     std::string PathOf(const std::string& rel) const { return rel.empty() ? fRoot : fRoot + "/" + rel; }
-    void MakeFolder(const std::string& rel) const { ASSERT_EQ(0, mkdir(PathOf(rel).c_str(), 0777)) << rel; }
+    void MakeFolder(const std::string& rel) const {
+        ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(PathOf(rel)))) << rel;
+    }
     void WriteFile(const std::string& rel, const std::string& contents) const {
-        std::ofstream(PathOf(rel), std::ios::binary) << contents;
+        std::ofstream(std::filesystem::u8path(PathOf(rel)), std::ios::binary) << contents;
     }
     std::string ReadFile(const std::string& rel) const {
-        std::ifstream in(PathOf(rel), std::ios::binary);
+        std::ifstream in(std::filesystem::u8path(PathOf(rel)), std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
     bool Exists(const std::string& rel) const {
-        struct stat st;
-        return lstat(PathOf(rel).c_str(), &st) == 0;
+        std::error_code ignored;
+        return std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::u8path(PathOf(rel)), ignored));
     }
     // The specification of an item below the volume's root ("a:b"), through FSMakeFSSpec.
     OSErr Spec(const std::string& partialPath, FSSpec& spec) const {

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Module-definition files of the Windows platform libraries, generated from the function lists.
+
+Every list in toolbox/include/lists holds TB_FUNCTION (host Toolbox) and QT_FUNCTION (QuickTime)
+entries. ASINTPPC.dll exports the Toolbox, QTMLGLUE.DLL QuickTime (and, in the 64-bit build, where
+there is no glue library, ASINTPPC.dll carries both). A test control of Control.inc goes with the
+library whose sources define it.
+
+Ordinals are ours and stable: each list owns a block of ordinals and numbers its entries in list
+order, so appending to a list never renumbers another entry.
+
+  toolbox_exports.py --lists DIR --host-sources FILE... --glue-sources FILE... --arch win32|win64
+                     --out-dir DIR
+writes ASINTPPC.def (names and ordinals), ASINTPPC-ordinals.def (the same without names, for the
+import library through which the 32-bit plug-in binds by ordinal) and, for win32, QTMLGLUE.def and
+MacToolbox.def (the whole layer in one library, for the toolbox's own tests).
+"""
+
+import argparse
+import os
+import re
+import sys
+
+# First ordinal of each list's block, and the block's width.
+ORDINAL_BLOCKS = {
+    "APELite": (100, 100),
+    "Components": (200, 200),
+    "Control": (400, 400),
+    "Controls": (800, 200),
+    "CoreFoundation": (1000, 200),
+    "Dialogs": (1200, 200),
+    "Events": (1400, 200),
+    "Files": (1600, 200),
+    "FixMath": (1800, 100),
+    "Gestalt": (1900, 100),
+    "Memory": (2000, 200),
+    "Menus": (2200, 200),
+    "Processes": (2400, 100),
+    "QTML": (2500, 100),
+    "QuickDraw": (3000, 1000),
+    "QuickTime": (4000, 3000),
+    "Resources": (7000, 200),
+    "Scrap": (7200, 100),
+    "StdCompression": (7300, 100),
+    "TextUtils": (7400, 200),
+    "Windows": (7600, 200),
+}
+# Lists not named above: blocks from here on, in name order.
+UNKNOWN_FIRST, UNKNOWN_WIDTH = 20000, 500
+
+GLUE_ENTRIES = ["__InitQTMLGlue", "__DeinitQTMLGlue", "__ResetQTMLGlue"]
+
+ENTRY = re.compile(r"^\s*(TB|QT)_FUNCTION\(\s*(.+?)\s*,\s*([A-Za-z_][A-Za-z_0-9]*)\s*,")
+
+
+def read_lists(folder):
+    lists = {}
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".inc"):
+            continue
+        entries = []
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            for line in f:
+                m = ENTRY.match(line)
+                if m:
+                    entries.append((m.group(1), m.group(3)))
+        lists[name[:-4]] = entries
+    return lists
+
+
+def ordinal_bases(lists):
+    bases = {}
+    unknown = sorted(n for n in lists if n not in ORDINAL_BLOCKS)
+    for name in lists:
+        if name in ORDINAL_BLOCKS:
+            bases[name] = ORDINAL_BLOCKS[name]
+    for i, name in enumerate(unknown):
+        bases[name] = (UNKNOWN_FIRST + i * UNKNOWN_WIDTH, UNKNOWN_WIDTH)
+        print(f"toolbox_exports: list {name} has no ordinal block of its own; using {bases[name][0]}",
+              file=sys.stderr)
+    return bases
+
+
+def defined_names(files, names):
+    """The names among `names` that the given sources define (a line that opens a definition)."""
+    wanted = set(names)
+    found = set()
+    pattern = re.compile(r"^[A-Za-z_][^;(]*?\b([A-Za-z_][A-Za-z_0-9]*)\s*\([^;]*$")
+    for path in files:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                m = pattern.match(line)
+                if m and m.group(1) in wanted:
+                    found.add(m.group(1))
+    return found
+
+
+def write_def(path, library, lines):
+    text = f'LIBRARY "{library}"\nEXPORTS\n' + "".join(f"    {line}\n" for line in lines)
+    # Rewritten only when it changes, so the libraries relink only then.
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--lists", required=True)
+    parser.add_argument("--arch", choices=["win32", "win64"], required=True)
+    parser.add_argument("--out-dir", required=True)
+    parser.add_argument("--host-sources", nargs="*", default=[])
+    parser.add_argument("--glue-sources", nargs="*", default=[])
+    args = parser.parse_args()
+
+    lists = read_lists(args.lists)
+    bases = ordinal_bases(lists)
+    tb_names = [n for entries in lists.values() for kind, n in entries if kind == "TB"]
+    in_host = defined_names(args.host_sources, tb_names)
+    in_glue = defined_names(args.glue_sources, tb_names)
+
+    host, host_noname, glue, everything = [], [], [], []
+    for list_name, entries in lists.items():
+        first, width = bases[list_name]
+        if len(entries) > width:
+            sys.exit(f"toolbox_exports: {list_name}.inc has {len(entries)} entries, its ordinal block {width}")
+        for index, (kind, name) in enumerate(entries):
+            ordinal = first + index
+            everything.append(f"{name} @{ordinal}")
+            if args.arch == "win64":
+                to_host = True
+            elif kind == "QT":
+                to_host = False
+            else:
+                to_host = name in in_host or name not in in_glue
+            if to_host:
+                host.append(f"{name} @{ordinal}")
+                host_noname.append(f"{name} @{ordinal} NONAME")
+            # A control defined on both sides (the reset) is the host library's; the glue's own has a
+            # name of its own.
+            if args.arch == "win32" and (kind == "QT" or (name in in_glue and name not in in_host)):
+                glue.append(name)
+
+    os.makedirs(args.out_dir, exist_ok=True)
+    write_def(os.path.join(args.out_dir, "ASINTPPC.def"), "ASINTPPC.dll", host)
+    write_def(os.path.join(args.out_dir, "ASINTPPC-ordinals.def"), "ASINTPPC.dll", host_noname)
+    if args.arch == "win32":
+        write_def(os.path.join(args.out_dir, "QTMLGLUE.def"), "QTMLGLUE.DLL", GLUE_ENTRIES + glue)
+        write_def(os.path.join(args.out_dir, "MacToolbox.def"), "MacToolbox.dll", everything)
+
+
+if __name__ == "__main__":
+    main()

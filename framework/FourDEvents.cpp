@@ -1,0 +1,16 @@
+// Host events.
+#include "framework/FourD.h"
+
+bool FourD::GetNextEvent(unsigned short mask, EventRecord* event) {
+    SInt64 stored = 0;
+    CallDual(
+        -361,
+        [&](auto& b) {
+            b.param1 = mask;
+            b.param2 = 3;
+            b.param3 = 0;
+            b.handle = event;
+        },
+        [&](auto& b, FDEngineBlock*) { stored = SInt64(b.param4); });
+    return stored != 0;
+}

@@ -1,0 +1,253 @@
+// 4D methods by ID, tokenized statements, and host commands evaluated by their localised names: the
+// host knows its commands by number, so statements are built from the name it gives for a number.
+#include <cstdio>
+#include <cstring>
+
+#include "MacMemory.h"
+#include "Resources.h"
+#include "framework/FourD.h"
+#include "framework/ValueBlock.h"
+#include "framework/utils/StringUtils.h"
+
+namespace {
+
+// Command numbers of the host language.
+enum : short {
+    kCommandFormEvent = 388,
+    kCommandApplicationType = 494,
+    kCommandCurrentUser = 182,
+    kCommandMachineOwner = 484,
+    kCommandMachineName = 483,
+    kCommandShowProcess = 325,
+    kCommandHideProcess = 324,
+};
+
+unsigned char gFormEventName[82];
+
+template <class T> T* FromParam(SInt32 param) {
+    return reinterpret_cast<T*>(intptr_t(param));
+}
+
+SInt32 ToParam(const void* pointer) {
+    return SInt32(intptr_t(pointer));
+}
+
+// Tokenizes and evaluates `statement` into `value` (left of kind 5 on failure); answers the error.
+short EvaluateStatement(const char* statement, ValueBlock* value) {
+    std::memset(value, 0, sizeof *value);
+    value->fKind = kKindUndefined;
+    Handle text = nullptr;
+    if (PtrToHand(statement, &text, long(std::strlen(statement))) != noErr || !text) return memFullErr;
+    char** tokens = nullptr;
+    short error = FourD::TokenizeProc(text, &tokens);
+    if (error == noErr && !tokens) error = paramErr;
+    if (error == noErr) error = FourD::ExecTokenizedFunc(tokens, value);
+    if (tokens) DisposeHandle(tokens);
+    DisposeHandle(text);
+    return error;
+}
+
+// The name of a command as a zero-terminated string; empty when the host does not know it.
+void CommandCName(short number, char* name) {
+    FourD::GetCommandNameC(number, name);
+}
+
+// Evaluates a command that takes no argument and converts its value to a string. A 4D method of the
+// command's name would shadow the command, so the text then stays empty too.
+short CommandString(short number, unsigned char* text) {
+    text[0] = 0;
+    unsigned char name[256];
+    FourD::GetCommandName(number, name);
+    if (!name[0] || FourD::GetMethodID(name) != 0) return noErr;
+    char statement[256];
+    CopyP2CStr(name, statement);
+    ValueBlock value;
+    short error = EvaluateStatement(statement, &value);
+    if (error == noErr) error = Value2String(&value, text, nullptr);
+    FreeValueBlock(&value);
+    return error;
+}
+
+short ExecCommandWithLong(short number, long argument) {
+    char name[256];
+    CommandCName(number, name);
+    char statement[300];
+    std::snprintf(statement, sizeof statement, "%s(%ld)", name, argument);
+    return FourD::ExecProc(statement);
+}
+
+} // namespace
+
+SInt32 FourD::GetMethodID(unsigned char* name) {
+    ParameterBlock b{};
+    CopyPStr(name, b.name);
+    CallFourD(117, b);
+    return b.param1;
+}
+
+SInt32 FourD::GetProcIndex(unsigned char* name) {
+    return GetMethodID(name);
+}
+
+short FourD::CallMethodID(long id, long count, char** values) {
+    ParameterBlock b{};
+    b.param1 = id;
+    b.param2 = count;
+    b.handle = values;
+    CallFourD(-118, b);
+    return b.error;
+}
+
+SInt32 FourD::ExecIndProc(long id) {
+    ParameterBlock b{};
+    b.param1 = id;
+    return CallFourD(118, b);
+}
+
+short FourD::TokenizeProc(char** text, char*** tokens) {
+    ParameterBlock b{};
+    b.handle = text;
+    CallFourD(82, b);
+    if (b.error == noErr && tokens) *tokens = FromParam<char*>(b.param1);
+    return b.error;
+}
+
+short FourD::ExecTokenizedProc(char** tokens) {
+    ParameterBlock b{};
+    b.handle = tokens;
+    CallFourD(83, b);
+    return b.error;
+}
+
+short FourD::ExecTokenizedFunc(char** tokens, ValueBlock* result) {
+    ParameterBlock b{};
+    b.handle = tokens;
+    b.param1 = ToParam(result);
+    CallFourD(-84, b);
+    return b.error;
+}
+
+short FourD::ExecProc(const char* statement) {
+    if (IsVersion11OrLater()) {
+        FDEngineBlock b{};
+        short error = CreateFDString(&b.fdString);
+        if (error != noErr) return error;
+        error = CopyCStringToFDString(statement, &b.fdString);
+        if (error == noErr) {
+            CallFourD11(-30, b);
+            error = b.classic.error;
+        }
+        DisposeFDStringBlock(&b.fdString);
+        return error;
+    }
+    Handle text = nullptr;
+    if (PtrToHand(statement, &text, long(std::strlen(statement))) != noErr || !text) return memFullErr;
+    ParameterBlock b{};
+    b.handle = text;
+    CallFourD(30, b);
+    DisposeHandle(text);
+    return b.error;
+}
+
+short FourD::ExecProc(unsigned char* statement) {
+    char text[256];
+    CopyP2CStr(statement, text);
+    return ExecProc(text);
+}
+
+short FourD::ExecFunc(unsigned char* expression, long* value) {
+    *value = 0;
+    Handle text = nullptr;
+    if (PtrToHand(expression + 1, &text, expression[0]) != noErr || !text) return memFullErr;
+    ValueBlock result{};
+    result.fKind = kKindLongint;
+    ParameterBlock b{};
+    b.handle = text;
+    b.param1 = ToParam(&result);
+    CallFourD(31, b);
+    DisposeHandle(text);
+    if (b.error == noErr) *value = result.u.fLongint;
+    return b.error;
+}
+
+short FourD::ExecFunc(unsigned char* expression, REAL_U* value) {
+    Handle text = nullptr;
+    if (PtrToHand(expression + 1, &text, expression[0]) != noErr || !text) return memFullErr;
+    ValueBlock result{};
+    result.fKind = kKindReal;
+    ParameterBlock b{};
+    b.handle = text;
+    b.param1 = ToParam(&result);
+    CallFourD(-31, b);
+    DisposeHandle(text);
+    if (b.error == noErr) std::memcpy(value, &result.u.fREAL, sizeof *value);
+    return b.error;
+}
+
+short FourD::GetCommandName(short number, unsigned char* name) {
+    name[0] = 0;
+    if (!IsVersion81OrLater()) {
+        GetIndString(name, 8, number);
+        return noErr;
+    }
+    ParameterBlock b{};
+    b.shortValue = number;
+    CallFourD(-507, b);
+    if (b.error == noErr) {
+        long n = b.string[0] > 81 ? 81 : b.string[0];
+        std::memcpy(name + 1, b.string + 1, size_t(n));
+        name[0] = UInt8(n);
+    }
+    return b.error;
+}
+
+short FourD::GetCommandNameC(short number, char* name) {
+    unsigned char pname[256];
+    short error = GetCommandName(number, pname);
+    CopyP2CStr(pname, name);
+    return error;
+}
+
+long FourD::FormEvent() {
+    if (!gFormEventName[0]) GetCommandName(kCommandFormEvent, gFormEventName);
+    if (!gFormEventName[0]) return 0;
+    char statement[256];
+    CopyP2CStr(gFormEventName, statement);
+    ValueBlock value;
+    long event = 0;
+    if (EvaluateStatement(statement, &value) == noErr && Value2Long(&value, &event) != noErr) event = 0;
+    FreeValueBlock(&value);
+    return event;
+}
+
+SInt32 FourD::GetAppType() {
+    if (fAppType != -1) return fAppType;
+    char name[256];
+    CommandCName(kCommandApplicationType, name);
+    if (!name[0]) return fAppType;
+    ValueBlock value;
+    long type = 0;
+    if (EvaluateStatement(name, &value) == noErr && Value2Long(&value, &type) == noErr) fAppType = type;
+    FreeValueBlock(&value);
+    return fAppType;
+}
+
+short FourD::ShowProcess(long process) {
+    return ExecCommandWithLong(kCommandShowProcess, process);
+}
+
+short FourD::HideProcess(long process) {
+    return ExecCommandWithLong(kCommandHideProcess, process);
+}
+
+short FourD::CurrentUser(unsigned char* text) {
+    return CommandString(kCommandCurrentUser, text);
+}
+
+short FourD::GetMachineOwner(unsigned char* text) {
+    return CommandString(kCommandMachineOwner, text);
+}
+
+short FourD::GetMachineName(unsigned char* text) {
+    return CommandString(kCommandMachineName, text);
+}

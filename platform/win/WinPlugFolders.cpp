@@ -1,0 +1,193 @@
+// The plug-in's folders on Windows: beside the plug-in, the maker's folder "Vintra" in the host's
+// preferences folder, the logs folder "KLogs", and the temporary folder of the running host, named after
+// the host's main window. A host without a window gets a name of its own process instead, so two
+// windowless hosts never share (and delete) one folder.
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "MacMemory.h"
+#include "framework/FourD.h"
+#include "framework/FourDPlug.h"
+#include "framework/utils/KFiles.h"
+#include "platform/win/WinEntry.h"
+#include "platform/win/WinFiles.h"
+
+namespace {
+
+const unsigned char kVintraName[] = "\x06Vintra";
+const unsigned char kLogsName[] = "\x05KLogs";
+
+void ClearSpec(FSSpec* spec) {
+    spec->vRefNum = 0;
+    spec->parID = 0;
+    spec->name[0] = 0;
+}
+
+bool Exists(const char* path) {
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsDirectory(const char* path) {
+    DWORD a = GetFileAttributesA(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Writes a native path, zero-terminated, with at most size - 1 characters.
+short NativePathOf(const FSSpec* spec, char* path, long size) {
+    if (size < 1) return paramErr;
+    char buffer[2050];
+    long length = sizeof buffer - 1;
+    OSErr error = FileSpecToNativePath(spec, buffer, &length);
+    if (error != noErr && error != fnfErr) return error;
+    if (length > long(sizeof buffer) - 1) length = sizeof buffer - 1;
+    if (length > size - 1) length = size - 1;
+    std::memcpy(path, buffer, size_t(length));
+    path[length] = 0;
+    return error;
+}
+
+short LogsIn(const FSSpec* folder, FSSpec* spec) {
+    OSErr error = MakeFSSpecInFolder(folder, kLogsName, spec);
+    if (error != noErr) return error;
+    return IsFolderSpec(spec) ? noErr : dirNFErr;
+}
+
+} // namespace
+
+short FourDPlug::GetPluginParentFolderSpec(FSSpec* spec) {
+    ClearSpec(spec);
+    return NativePathToFileSpec(gPluginFolderPath, long(std::strlen(gPluginFolderPath)), spec);
+}
+
+short FourDPlug::GetVintraFolderPathWin(char* path) {
+    path[0] = 0;
+    const char* prefs = FourD::fPrefsFolderPath;
+    if (!Exists(prefs)) return fnfErr;
+    if (!IsDirectory(prefs)) return dirNFErr;
+    char combined[MAX_PATH];
+    if (!PathCombineA(combined, prefs, "Vintra")) return bdNamErr;
+    if (!Exists(combined)) return fnfErr;
+    if (!IsDirectory(combined)) return dirNFErr;
+    std::strcpy(path, combined);
+    return noErr;
+}
+
+short FourDPlug::GetLogsFolderPathWin(char* path) {
+    if (FourD::Is4DClient()) return noErr;
+    char combined[MAX_PATH];
+    if (PathCombineA(combined, FourD::fStructureFolderPath, "KLogs") && IsDirectory(combined)) {
+        PathAddBackslashA(combined);
+        std::strcpy(path, combined);
+        return noErr;
+    }
+    char maker[MAX_PATH];
+    short error = GetVintraFolderPathWin(maker);
+    if (error != noErr) return error;
+    if (!PathCombineA(combined, maker, "KLogs")) return bdNamErr;
+    if (!Exists(combined)) return fnfErr;
+    if (!IsDirectory(combined)) return dirNFErr;
+    PathAddBackslashA(combined);
+    std::strcpy(path, combined);
+    return noErr;
+}
+
+short FourDPlug::GetVintraFolderSpec(FSSpec* spec, bool create) {
+    ClearSpec(spec);
+    OSErr error = MakeFSSpecInFolder(&FourD::fPrefsFolderSpec, kVintraName, spec);
+    if (error == fnfErr && create) {
+        char path[2050];
+        long length = sizeof path - 1;
+        FileSpecToNativePath(spec, path, &length);
+        if (length > long(sizeof path) - 1) length = sizeof path - 1;
+        path[length] = 0;
+        if (length == 0) return fnfErr;
+        if (!CreateDirectoryA(path, nullptr)) return bdNamErr;
+        error = NativePathToFileSpec(path, length, spec);
+    }
+    if (error != noErr) return error;
+    return GoInsideFolder(spec);
+}
+
+short FourDPlug::GetLogsFolderSpec(FSSpec* spec) {
+    ClearSpec(spec);
+    FSSpec folder;
+    short error = GetPluginParentFolderSpec(&folder);
+    if (error == noErr && (error = LogsIn(&folder, spec)) == noErr) return noErr;
+    if (!FourD::Is4DClient()) {
+        error = LogsIn(&FourD::fStructureFolderSpec, spec);
+        if (error == noErr) return noErr;
+    }
+    FSSpec maker;
+    short makerError = GetVintraFolderSpec(&maker, false);
+    if (makerError != noErr) {
+        ClearSpec(spec);
+        return makerError;
+    }
+    error = LogsIn(&maker, spec);
+    if (error != noErr) ClearSpec(spec);
+    return error;
+}
+
+short FourDPlug::GetLogsFolderPath(char* path, long size) {
+    FSSpec spec;
+    short error = GetLogsFolderSpec(&spec);
+    if (error != noErr) return error;
+    return NativePathOf(&spec, path, size);
+}
+
+short FourDPlug::GetTempFolderSpec(FSSpec* spec, bool create) {
+    ClearSpec(spec);
+    char temp[262];
+    DWORD n = GetTempPathA(sizeof temp, temp);
+    if (n == 0 || n >= sizeof temp) return noErr;
+    char name[64];
+    if (FourD::fProcessWindow)
+        std::snprintf(name, sizeof name, "%s_%08X", fPlugInfo->fProductName,
+                      unsigned(reinterpret_cast<uintptr_t>(FourD::fProcessWindow) & 0xFFFFFFFFu));
+    else
+        std::snprintf(name, sizeof name, "%s_P%08X", fPlugInfo->fProductName, unsigned(GetCurrentProcessId()));
+    DWORD longLength = GetLongPathNameCompat(temp, nullptr, 0);
+    if (longLength == 0) {
+        OSErr error = GetLastOSErr();
+        return error != noErr ? error : OSErr(fnfErr);
+    }
+    long size = long(longLength) + 1 + long(std::strlen(name)) + 1;
+    Ptr path = NewPtrClear(size);
+    if (!path) return memFullErr;
+    GetLongPathNameCompat(temp, path, longLength);
+    size_t used = std::strlen(path);
+    if (used == 0 || path[used - 1] != '\\') path[used++] = '\\';
+    std::strcpy(path + used, name);
+    OSErr error = NativePathToFileSpec(path, long(std::strlen(path)), spec);
+    if (error == fnfErr && create) error = CreateDirectoryA(path, nullptr) ? OSErr(noErr) : GetLastOSErr();
+    DisposePtr(path);
+    return error;
+}
+
+short FourDPlug::GetTempFolderPath(char* path, long size, bool create) {
+    FSSpec spec;
+    short error = GetTempFolderSpec(&spec, create);
+    if (error != noErr && error != fnfErr) return error;
+    short pathError = NativePathOf(&spec, path, size);
+    return error != noErr ? error : pathError;
+}
+
+short FourDPlug::GetTempFileSpec(FSSpec* spec, const char* base, const char* extension) {
+    FSSpec folder;
+    short error = GetTempFolderSpec(&folder, true);
+    if (error != noErr) {
+        ClearSpec(spec);
+        return error;
+    }
+    return GetTempFileSpecInFolder(spec, &folder, base, extension);
+}
+
+short FourDPlug::GetTempFilePath(char* path, long size, const char* base, const char* extension) {
+    FSSpec spec;
+    short error = GetTempFileSpec(&spec, base, extension);
+    if (error != noErr && error != fnfErr) return error;
+    return NativePathOf(&spec, path, size);
+}

@@ -1,0 +1,24 @@
+// The busy cursor of the QuickTime start-up.
+#include "platform/win32qt/CBusyCursor.h"
+
+#include <windows.h>
+
+CBusyCursor* CBusyCursor::fCurrentTask = nullptr;
+
+CBusyCursor::CBusyCursor(void* module, short cursorID, short delay, short interval) {
+    if (fCurrentTask) return;
+    fActive = true;
+    fCurrentTask = this;
+    fModule = module;
+    fCursorID = cursorID;
+    fDeadline = GetTickCount() + unsigned(delay) / 60 * 1000;
+    fInterval = unsigned(interval) / 60 * 1000;
+    fSavedCursor = GetCursor();
+    SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+}
+
+CBusyCursor::~CBusyCursor() {
+    if (!fActive) return;
+    if (fSavedCursor) SetCursor(static_cast<HCURSOR>(fSavedCursor));
+    if (fCurrentTask == this) fCurrentTask = nullptr;
+}

@@ -1,0 +1,274 @@
+// The process, method and statement wrappers against a fake host: the selector and entry each uses
+// on both sides of the version-11 gate, the fields they fill and how they read the answers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "MacMemory.h"
+#include "framework/FourD.h"
+#include "framework/ValueBlock.h"
+#include "tests/unit/framework/FourDValuesTestsHost.h"
+
+namespace {
+
+constexpr SInt32 kClassicHost = 0x0680;
+constexpr SInt32 kV11Host = 0x1130;
+
+std::string PStr(const UInt8* p) {
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+// A dual-path steering call: its classic selector, the selector on the version-11 entry, and a call.
+struct SteeringCase {
+    const char* what;
+    SInt32 classic;
+    SInt32 v11;
+    SInt32 (*call)();
+    SInt32 param1, param2;
+};
+
+const SteeringCase kSteering[] = {
+    {"freeze", -87, -87, [] { return FourD::FreezeProcess(7); }, 7, 0},
+    {"unfreeze", 88, -88, [] { return FourD::UnfreezeProcess(7); }, 7, 0},
+    {"sleep", 89, -89, [] { return FourD::PutProcessToSleep(7, 120); }, 7, 120},
+    {"wake up", 89, -89, [] { return FourD::WakeupProcess(7); }, 7, 0},
+    {"front", 97, -97, [] { return FourD::BringProcessToFront(7); }, 7, 0},
+    {"kill", 86, -86, [] { return FourD::KillXProcess(); }, 0, 0},
+    {"yield", 93, -93, [] { return FourD::YieldToOthers(); }, 0, 0},
+    {"yield absolute", 122, -122, [] { return FourD::YieldAbsolute(); }, 0, 0},
+};
+
+TEST(FourDProcessTest, SteeringCallsUseTheirSelectorOnEachEntryAndAnswerTheEntrysValue) {
+    for (const SteeringCase& c : kSteering) {
+        SCOPED_TRACE(c.what);
+        {
+            FakeHost host(kClassicHost);
+            host.onClassic = [](SInt32, ParameterBlock&) { return 42; };
+            EXPECT_EQ(42, c.call());
+            ASSERT_EQ(1u, host.Count());
+            EXPECT_FALSE(host.Last().v11);
+            EXPECT_EQ(c.classic, host.Last().selector);
+            EXPECT_EQ(c.param1, Field(host.Last().classic.param1));
+            EXPECT_EQ(c.param2, Field(host.Last().classic.param2));
+        }
+        {
+            FakeHost host(kV11Host);
+            host.onV11 = [](SInt32, FDEngineBlock&) { return 43; };
+            EXPECT_EQ(43, c.call());
+            ASSERT_EQ(1u, host.Count());
+            EXPECT_TRUE(host.Last().v11);
+            EXPECT_EQ(c.v11, host.Last().selector);
+            EXPECT_EQ(c.param1, SInt32(host.Last().engine.classic.param1));
+            EXPECT_EQ(c.param2, SInt32(host.Last().engine.classic.param2));
+        }
+    }
+}
+
+TEST(FourDProcessTest, ProcessNameComesFromTheStringOrTheUnicodeName) {
+    {
+        FakeHost host(kClassicHost);
+        host.onClassic = [](SInt32, ParameterBlock& b) {
+            std::memcpy(b.string, "\x06" "Mover ", 7);
+            b.param2 = 3;
+            return 0;
+        };
+        unsigned char name[256];
+        EXPECT_EQ(noErr, FourD::GetProcessName(5, name));
+        EXPECT_EQ("Mover ", PStr(name));
+        EXPECT_EQ(94, host.Last().selector);
+        EXPECT_EQ(5, Field(host.Last().classic.param1));
+        EXPECT_EQ(3, FourD::GetProcessState(5));
+    }
+    {
+        FakeHost host(kV11Host);
+        host.onV11 = [](SInt32, FDEngineBlock& b) {
+            const UniChar units[] = {'W', 'e', 'b', 0};
+            std::memcpy(b.uniString, units, sizeof units);
+            b.classic.param2 = -2;
+            return 0;
+        };
+        char name[256];
+        EXPECT_EQ(noErr, FourD::GetProcessCName(5, name));
+        EXPECT_STREQ("Web", name);
+        EXPECT_EQ(-94, host.Last().selector);
+        EXPECT_EQ(-2, FourD::GetProcessState(5));
+    }
+}
+
+TEST(FourDProcessTest, FindProcessSkipsANegativeStateAndGoesOnToLaterProcesses) {
+    // Processes 1 to 4: 2 and 4 are named "Worker", 2 is ending (state -1).
+    FakeHost host(kClassicHost);
+    host.onClassic = [](SInt32 selector, ParameterBlock& b) {
+        if (selector == 95) b.param1 = 4;
+        if (selector == 94) {
+            bool worker = b.param1 == 2 || b.param1 == 4;
+            const char* name = worker ? "\x06worker" : "\x05other";
+            std::memcpy(b.string, name, std::strlen(name));
+            b.param2 = b.param1 == 2 ? -1 : 0;
+        }
+        return 0;
+    };
+    EXPECT_EQ(4, FourD::FindProcess("Worker"));
+    EXPECT_EQ(0, FourD::FindProcess("nobody"));
+}
+
+TEST(FourDProcessTest, CountsReadBothParametersOfOneSelector) {
+    FakeHost host(kClassicHost);
+    host.onClassic = [](SInt32, ParameterBlock& b) {
+        b.param1 = 9;
+        b.param2 = 4;
+        return 0;
+    };
+    EXPECT_EQ(9, FourD::GetNumProcesses());
+    EXPECT_EQ(4, FourD::GetNumActiveProcesses());
+    EXPECT_EQ(95, host.Last().selector);
+}
+
+TEST(FourDProcessTest, IsUserProcessIsFalseForANegativeState) {
+    FakeHost host(kClassicHost);
+    SInt32 state = -1;
+    host.onClassic = [&](SInt32, ParameterBlock& b) {
+        std::memcpy(b.string, "\x04Mine", 5);
+        b.param2 = state;
+        return 0;
+    };
+    EXPECT_FALSE(FourD::IsUserProcess(3));
+    state = 0;
+    EXPECT_TRUE(FourD::IsUserProcess(3));
+}
+
+TEST(FourDProcessTest, IsProcessDyingUsesTheSameSelectorOnBothEntries) {
+    for (SInt32 version : {kClassicHost, kV11Host}) {
+        FakeHost host(version);
+        host.onClassic = [](SInt32, ParameterBlock& b) {
+            b.flag = 1;
+            return 0;
+        };
+        host.onV11 = [](SInt32, FDEngineBlock& b) {
+            b.classic.flag = 1;
+            return 0;
+        };
+        EXPECT_TRUE(FourD::IsProcessDying());
+        EXPECT_EQ(-414, host.Last().selector);
+        EXPECT_EQ(version >= 0x1100, host.Last().v11);
+    }
+}
+
+void Procedure() {}
+
+TEST(FourDProcessTest, ClassicNewProcessCutsTheNameTo81BytesAndTagsTheCall) {
+    FakeHost host(kClassicHost);
+    host.onClassic = [](SInt32, ParameterBlock& b) {
+        b.param1 = 12;
+        return 0;
+    };
+    std::string name(100, 'n');
+    long process = -1;
+    EXPECT_EQ(noErr, FourD::NewXProcess(reinterpret_cast<void*>(&Procedure), name.c_str(), 64 * 1024, &process));
+    EXPECT_EQ(12, process);
+    const ParameterBlock& b = host.Last().classic;
+    EXPECT_EQ(158, host.Last().selector);
+    EXPECT_EQ(std::string(81, 'n'), PStr(b.string));
+    EXPECT_EQ(SInt32(FOUR_CHAR_CODE("MACH")), Field(b.param1));
+    EXPECT_EQ(64 * 1024, Field(b.param3));
+    EXPECT_EQ(reinterpret_cast<void*>(&Procedure), Field(b.handle));
+}
+
+TEST(FourDProcessTest, V11NewProcessPassesAUnicodeNameOfAtMost255Units) {
+    FakeHost host(kV11Host);
+    host.onV11 = [](SInt32, FDEngineBlock& b) {
+        b.classic.error = -108;
+        b.classic.param1 = 12;
+        return 0;
+    };
+    std::string name(300, 'u');
+    long process = -1;
+    EXPECT_EQ(-108, FourD::NewXProcess(reinterpret_cast<void*>(&Procedure), name.c_str(), 0, &process));
+    EXPECT_EQ(0, process) << "no process number on an error";
+    const FDEngineBlock& b = host.Last().engine;
+    EXPECT_EQ(-158, host.Last().selector);
+    EXPECT_EQ(UniChar('u'), b.uniString[254]);
+    EXPECT_EQ(0, b.uniString[255]);
+}
+
+TEST(FourDProcessTest, MainThreadExecutionHandsOverTheProcedureAndItsData) {
+    FakeHost host(kV11Host);
+    int data = 0;
+    auto procedure = [](void* d) { *static_cast<int*>(d) = 1; };
+    FourD::ExecuteOnMainThreadV11(procedure, &data);
+    EXPECT_EQ(-663, host.Last().selector);
+    EXPECT_TRUE(host.Last().v11);
+    EXPECT_EQ(reinterpret_cast<void*>(+procedure), host.Last().engine.mainThreadProc);
+    EXPECT_EQ(static_cast<void*>(&data), host.Last().engine.mainThreadData);
+}
+
+TEST(FourDProcessTest, CommandNameAsksTheHostFrom0x0801Only) {
+    {
+        FakeHost host(0x0800);
+        unsigned char name[256] = {3, 'o', 'l', 'd'};
+        FourD::GetCommandName(388, name);
+        EXPECT_EQ(0u, host.Count()) << "below 0x0801 the host's string list 8 is read";
+        EXPECT_EQ(0, name[0]);
+    }
+    FakeHost host(0x0801);
+    host.onClassic = [](SInt32, ParameterBlock& b) {
+        std::memcpy(b.string, "\x0A" "Form event", 11);
+        return 0;
+    };
+    char name[256];
+    EXPECT_EQ(noErr, FourD::GetCommandNameC(388, name));
+    EXPECT_STREQ("Form event", name);
+    EXPECT_EQ(-507, host.Last().selector);
+    EXPECT_EQ(388, Field(host.Last().classic.shortValue));
+}
+
+TEST(FourDProcessTest, MethodCallPassesIdCountAndValues) {
+    FakeHost host(kClassicHost);
+    Handle values = NewHandleClear(3 * sizeof(ValueBlock));
+    EXPECT_EQ(noErr, FourD::CallMethodID(4, 2, values));
+    EXPECT_EQ(-118, host.Last().selector);
+    EXPECT_EQ(4, Field(host.Last().classic.param1));
+    EXPECT_EQ(2, Field(host.Last().classic.param2));
+    EXPECT_EQ(static_cast<void*>(values), Field(host.Last().classic.handle));
+    DisposeHandle(values);
+}
+
+TEST(FourDProcessTest, ExecFuncPresetsTheKindAndAnswersZeroOnError) {
+    FakeHost host(kClassicHost);
+    SInt8 kindSeen = 0;
+    host.onClassic = [&](SInt32, ParameterBlock& b) {
+        ValueBlock* v = reinterpret_cast<ValueBlock*>(intptr_t(b.param1));
+        kindSeen = v->fKind;
+        v->u.fLongint = 77;
+        b.error = -1;
+        return 0;
+    };
+    long value = 5;
+    unsigned char expression[] = "\x03" "abc";
+    EXPECT_EQ(-1, FourD::ExecFunc(expression, &value));
+    EXPECT_EQ(0, value);
+    EXPECT_EQ(kKindLongint, kindSeen);
+    EXPECT_EQ(31, host.Last().selector);
+}
+
+TEST(FourDProcessTest, AppTypeKeepsAskingWhileTheEvaluationFails) {
+    SInt32 saved = FourD::fAppType;
+    FourD::fAppType = -1;
+    FakeHost host(0x0801);
+    int tokenizations = 0;
+    host.onClassic = [&](SInt32 selector, ParameterBlock& b) {
+        if (selector == -507) std::memcpy(b.string, "\x10" "Application type", 17);
+        if (selector == 82) {
+            ++tokenizations;
+            b.error = -1;
+        }
+        return 0;
+    };
+    EXPECT_EQ(-1, FourD::GetAppType());
+    EXPECT_EQ(-1, FourD::GetAppType());
+    EXPECT_EQ(2, tokenizations);
+    FourD::fAppType = saved;
+}
+
+} // namespace

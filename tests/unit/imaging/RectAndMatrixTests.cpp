@@ -1,0 +1,108 @@
+// Rectangle-and-matrix transforms and pictures of graphics worlds.
+#include <gtest/gtest.h>
+
+#include "FixMath.h"
+#include "MacMemory.h"
+#include "QuickTime.h"
+#include "ToolboxControl.h"
+#include "imaging/GWorldPictures.h"
+#include "imaging/RectAndMatrix.h"
+
+namespace {
+
+const Fixed kOne = 0x10000;
+
+Rect R(short top, short left, short bottom, short right) {
+    return Rect{top, left, bottom, right};
+}
+
+void ExpectRect(const Rect& expected, const Rect& actual) {
+    EXPECT_EQ(expected.top, actual.top);
+    EXPECT_EQ(expected.left, actual.left);
+    EXPECT_EQ(expected.bottom, actual.bottom);
+    EXPECT_EQ(expected.right, actual.right);
+}
+
+// Where the matrix takes a point.
+Point Map(const MatrixRecord& m, short h, short v) {
+    Point p{v, h};
+    TransformPoints(&m, &p, 1);
+    return p;
+}
+
+TEST(RectAndMatrix, FlipMirrorsAndMovesBackToTheOrigin) {
+    Rect r = R(0, 0, 100, 200);
+    MatrixRecord m;
+    SetIdentityMatrix(&m);
+    FlipRectAndMatrix(&r, &m, 1);
+    ExpectRect(R(0, 0, 100, 200), r);
+    EXPECT_EQ(-kOne, m.matrix[0][0]);
+    EXPECT_EQ(kOne, m.matrix[1][1]);
+    EXPECT_EQ(200 * kOne, m.matrix[2][0]) << "moved right by the width";
+    EXPECT_EQ(0, m.matrix[2][1]);
+    Point p = Map(m, 10, 20);
+    EXPECT_EQ(190, p.h);
+    EXPECT_EQ(20, p.v);
+
+    struct Case {
+        long mode;
+        short h, v;
+    } cases[] = {{2, 10, 80}, {3, 190, 80}, {0, 10, 20}, {7, 10, 20}};
+    for (const Case& c : cases) {
+        Rect box = R(0, 0, 100, 200);
+        SetIdentityMatrix(&m);
+        FlipRectAndMatrix(&box, &m, c.mode);
+        ExpectRect(R(0, 0, 100, 200), box);
+        Point q = Map(m, 10, 20);
+        EXPECT_EQ(c.h, q.h) << c.mode;
+        EXPECT_EQ(c.v, q.v) << c.mode;
+    }
+}
+
+TEST(RectAndMatrix, RotationByNinetyDegreesSwapsTheSides) {
+    Rect r = R(0, 0, 100, 200);
+    MatrixRecord m;
+    SetIdentityMatrix(&m);
+    RotateRectAndMatrix(&r, &m, 90 * kOne);
+    ExpectRect(R(0, 0, 200, 100), r);
+}
+
+TEST(RectAndMatrix, ResizeScalesFromTheOrigin) {
+    Rect r = R(5, 5, 15, 25);
+    MatrixRecord m;
+    SetIdentityMatrix(&m);
+    ResizeRectAndMatrix(&r, &m, 2 * kOne, 3 * kOne);
+    ExpectRect(R(0, 0, 30, 40), r);
+}
+
+TEST(GWorldPictures, AWorldBecomesAPictureOfItsBounds) {
+    TBControl_Reset();
+    GWorldPtr world = nullptr;
+    Rect bounds = R(0, 0, 4, 6);
+    // QuickDraw keeps its main device from the first world on: count from there.
+    ASSERT_EQ(0, NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0));
+    DisposeGWorld(world);
+    long live = TBMem_LiveHandles();
+    ASSERT_EQ(0, NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0));
+    PicHandle qt = nullptr;
+    ASSERT_EQ(noErr, QTMLGWorldToQTMLPict(world, &qt));
+    ASSERT_NE(nullptr, qt);
+    // The frame is PICT data: big-endian top, left, bottom, right after the size word.
+    const UInt8* b = reinterpret_cast<const UInt8*>(*qt);
+    auto be16 = [b](int at) { return short((b[at] << 8) | b[at + 1]); };
+    ExpectRect(bounds, R(be16(2), be16(4), be16(6), be16(8)));
+    Size size = GetHandleSize(reinterpret_cast<Handle>(qt));
+    PicHandle host = nullptr;
+    ASSERT_EQ(noErr, QTMLGWorldToASIPict(world, &host));
+    ASSERT_NE(nullptr, host);
+    EXPECT_EQ(size + 6, GetHandleSize(reinterpret_cast<Handle>(host))) << "the host trailer follows";
+    KillPicture(host);
+    PicHandle none = qt;
+    EXPECT_EQ(paramErr, QTMLGWorldToQTMLPict(nullptr, &none));
+    EXPECT_EQ(nullptr, none) << "the old picture is disposed first";
+    DisposeGWorld(world);
+    EXPECT_EQ(live, TBMem_LiveHandles());
+    TBControl_Reset();
+}
+
+} // namespace

@@ -1,0 +1,1 @@
+# Windows-only test programs (added in a later step).

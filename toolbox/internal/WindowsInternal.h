@@ -1,0 +1,103 @@
+// The records behind WindowRef, ControlRef, DialogRef and the Carbon event objects, and the calls the
+// window, event, control and dialog managers make on each other.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+#include "internal/QDInternal.h"
+
+namespace tb {
+constexpr UInt32 kWindowMagic = 0x57494E44;  // 'WIND'
+constexpr UInt32 kControlMagic = 0x434E544C; // 'CNTL'
+constexpr UInt32 kDialogMagic = 0x444C4F47;  // 'DLOG'
+} // namespace tb
+
+struct OpaqueWindowPtr {
+    UInt32 magic = tb::kWindowMagic;
+    GrafPtr port = nullptr;
+    Rect content = {0, 0, 0, 0}; // global
+    bool visible = false;
+    bool hilited = false;
+    bool titled = false;
+    short procID = 0;
+    short kind = kApplicationWindowKind;
+    WindowClass windowClass = kDocumentWindowClass;
+    long refCon = 0;
+    std::string title;
+    tb::Bands updateRgn; // local
+    bool inUpdate = false;
+    tb::Bands savedVis;
+    std::vector<ControlRef> controls; // in creation order; the last is on top
+    DialogRef dialog = nullptr;
+    OpaqueEventTargetRef* target = nullptr;
+};
+
+struct OpaqueControlRef {
+    UInt32 magic = tb::kControlMagic;
+    WindowRef owner = nullptr;
+    Rect bounds = {0, 0, 0, 0};
+    std::string title;
+    SInt32 value = 0;
+    SInt32 minimum = 0;
+    SInt32 maximum = 0;
+    short procID = 0;
+    bool visible = true;
+    short hilite = 0; // 0 active, 255 inactive, otherwise the highlighted part
+    long refCon = 0;
+    UInt32 command = 0;
+    bool indeterminate = false;
+};
+
+namespace tb {
+
+struct DialogItem {
+    DialogItemType type = userItem;
+    Handle handle = nullptr; // text items: the text; controls: the ControlRef; user items: the procedure
+    Rect box = {0, 0, 0, 0};
+    bool hidden = false;
+    SInt16 resID = 0; // icon and picture items
+};
+
+} // namespace tb
+
+struct OpaqueDialogPtr {
+    UInt32 magic = tb::kDialogMagic;
+    WindowRef window = nullptr;
+    std::vector<tb::DialogItem> items;
+    DialogItemIndex defaultItem = 0;
+    DialogItemIndex cancelItem = 0;
+    Handle itemList = nullptr; // the dialog's copy of its DITL
+};
+
+namespace tb {
+
+// The window when it is live, else null.
+WindowRef LiveWindow(WindowRef window);
+ControlRef LiveControl(ControlRef control);
+DialogRef LiveDialog(DialogRef dialog);
+const std::vector<WindowRef>& WindowList(); // front to back
+// The frontmost visible window with a pending update, or null.
+WindowRef WindowNeedingUpdate();
+short MenuBarHeight();
+// Controls, for the window and dialog managers.
+void DisposeControlsOf(WindowRef window);
+ControlPartCode HitPart(ControlRef c, Point local);
+// Dialogs, for the window manager (a dialog window disposed directly takes its dialog with it).
+void ForgetDialog(DialogRef dialog);
+// Events: the first queued mouse-up (removed), for tracking a click; false when none is queued.
+bool TakeMouseUp(EventRecord& event);
+Point MouseLocation();
+// Puts an event back at the head of the queue.
+void PushEventFront(const EventRecord& event);
+void SetButtonState(bool down);
+// The Carbon event target of a window (made on demand) and its disposal with the window.
+OpaqueEventTargetRef* WindowTarget(WindowRef window);
+void DisposeWindowTarget(WindowRef window);
+void ResetCarbonEvents();
+void ResetMenus();
+void ResetDialogManager();
+
+} // namespace tb

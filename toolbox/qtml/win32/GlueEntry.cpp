@@ -1,0 +1,36 @@
+// QTMLGLUE.DLL's entry points: __InitQTMLGlue fills the plug-in's function table (one slot per
+// QuickTime function of the lists) and starts the Movie Toolbox; __DeinitQTMLGlue stops it. The glue's
+// own reset, __ResetQTMLGlue (called by ASINTPPC.dll's TBControl_Reset), resets what lives in this
+// library: QuickTime, its components and its heap.
+#include "Components.h"
+#include "QTML.h"
+#include "QTMLGlue.h"
+#include "QuickTime.h"
+#include "StdCompression.h"
+#include "internal/Reset.h"
+
+extern "C" long __InitQTMLGlue(QTMLGlueTable* table) {
+    // A table of another layout would receive pointers where the caller expects something else.
+    if (!table || table->fVersion != kQTMLGlueTableVersion || table->fSize != kQTMLGlueTableSize) return paramErr;
+    for (void*& slot : table->fSlots)
+        slot = nullptr;
+#define TB_FUNCTION(ret, name, params, args)
+#define QT_FUNCTION(ret, name, params, args) table->fSlots[kQTSlot_##name] = reinterpret_cast<void*>(&name);
+#include "lists/Components.inc"
+#include "lists/QTML.inc"
+#include "lists/QuickTime.inc"
+#include "lists/StdCompression.inc"
+#undef QT_FUNCTION
+#undef TB_FUNCTION
+    return EnterMovies();
+}
+
+extern "C" long __DeinitQTMLGlue(void) {
+    ExitMovies();
+    return noErr;
+}
+
+extern "C" void __ResetQTMLGlue(void) {
+    tb::ResetQuickTimeLayer();
+    tb::ResetMemory();
+}
