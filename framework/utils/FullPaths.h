@@ -6,7 +6,7 @@
 
 class CTextBlock;
 
-// The specification of the item at the path: 0 when it exists, fnfErr with a usable specification when
+// The file specification of the item at the path: 0 when it exists, fnfErr with a usable specification when
 // only its last component is missing, another error otherwise.
 OSErr P_FSpLocationFromFullPath(short length, const void* path, FSSpec* spec);
 // The full path of an existing item in a new handle; on error the handle is null and the length 0.

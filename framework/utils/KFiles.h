@@ -34,7 +34,7 @@ OSErr CreateSafeOutputFileSpec(const FSSpec* target, FSSpec* temporary);
 OSErr CleanupSafeOutputFileSpec(long error, const FSSpec* target, const FSSpec* temporary);
 
 // Specifications as QuickTime expects them: on the Mac the same FSSpec, each function doing what its
-// plain counterpart does (the two conversions re-make the specification).
+// plain counterpart does (the two conversions re-make the file specification).
 OSErr QTMLFileSpecToFileSpec(const FSSpec* qtmlSpec, FSSpec* spec);
 OSErr FileSpecToQTMLFileSpec(const FSSpec* spec, FSSpec* qtmlSpec);
 OSErr GetParentQTMLFolderSpec(const FSSpec* spec, FSSpec* parent);

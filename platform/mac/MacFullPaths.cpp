@@ -65,7 +65,7 @@ OSErr P_FSpLocationFromFullPath(short length, const void* path, FSSpec* spec) {
     }
 
     CFStringRef leaf = CFURLCopyLastPathComponent(url);
-    if (!leaf) return bdNamErr; // no component to name: the specification is not usable
+    if (!leaf) return bdNamErr; // no component to name: the file specification is not usable
     SCFReleaser leafOwner(leaf);
     char name[32];
     if (!CFStringGetCString(leaf, name, sizeof name, CFStringGetSystemEncoding())) return bdNamErr;

@@ -48,7 +48,7 @@ void CopyOut(const char* path, char* buffer, long* length) {
     if (buffer && copied > 0) std::memcpy(buffer, path, size_t(copied));
 }
 
-// The specification's name in the ANSI code page, zero-terminated.
+// The file specification's name in the ANSI code page, zero-terminated.
 void AnsiName(const FSSpec* spec, char* name) {
     long n = spec->name[0] > 63 ? 63 : spec->name[0];
     ASI_MacToAnsiBuf(reinterpret_cast<const char*>(spec->name + 1), name, n);

@@ -65,7 +65,7 @@ OSErr ItemOfSpec(const FSSpec* spec, Item& item);
 // The item at a POSIX path; fnfErr when only its last component is missing. With needHFSName, a leaf
 // without an HFS form (or too long for one) answers bdNamErr.
 OSErr ItemOfPath(const std::string& posixPath, Item& item, bool needHFSName = true);
-// The specification of an item (bdNamErr when a name has no Mac Roman form or is too long).
+// The file specification of an item (bdNamErr when a name has no Mac Roman form or is too long).
 OSErr SpecOfItem(const Item& item, FSSpec& spec);
 // The directory id of a folder item (the inside form of its specification).
 SInt32 FolderIdOf(const Item& item);

@@ -18,7 +18,7 @@ namespace tb::qt {
 
 namespace {
 
-// An alias: a small header, the specification it was made from, and the file's POSIX path.
+// An alias: a small header, the file specification it was made from, and the file's POSIX path.
 constexpr size_t kAliasHeader = 80;
 constexpr uint16_t kAliasVersion = 2;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -37,10 +38,11 @@ protected:
         TBControl_Reset();
         static int counter = 0;
         namespace fs = std::filesystem;
-        fs::path folder = fs::temp_directory_path() /
-                          ("kvtb-files-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                           std::to_string(++counter));
-        testsupport::RemoveTree(folder.string());
+        fs::path folder;
+        do {
+            folder = fs::temp_directory_path() /
+                     ("kvtb-files-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+        } while (fs::exists(folder));
         ASSERT_TRUE(fs::create_directories(folder));
         // The folder as the file layer names it: links resolved, '/' between components.
 #if defined(_WIN32)
@@ -73,7 +75,7 @@ protected:
         std::error_code ignored;
         return std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::u8path(PathOf(rel)), ignored));
     }
-    // The specification of an item below the volume's root ("a:b"), through FSMakeFSSpec.
+    // The file specification of an item below the volume's root ("a:b"), through FSMakeFSSpec.
     OSErr Spec(const std::string& partialPath, FSSpec& spec) const {
         std::string name = P(":" + partialPath);
         return FSMakeFSSpec(fVRefNum, fsRtDirID, PS(name), &spec);
