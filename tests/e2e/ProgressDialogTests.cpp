@@ -3,61 +3,13 @@
 // click in its Cancel button, Esc and command-period cancel with -128, other events do not, and the
 // window is gone when the command returns.
 #if defined(KV_TARGET_MAC)
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
-
 #include "Events.h"
 #include "MovieTests.h"
+#include "tests/fixtures/MovieServer.h"
 
 using kvh::Value;
 
 namespace {
-
-// Serves one body to every request on 127.0.0.1, one connection at a time.
-class Server {
-public:
-    explicit Server(fixtures::Bytes body) : fBody(std::move(body)) {
-        fListener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &length);
-        fPort = ntohs(address.sin_port);
-        listen(fListener, 4);
-        fThread = std::thread([this] {
-            for (;;) {
-                int client = accept(fListener, nullptr, nullptr);
-                if (client < 0) return;
-                char request[4096];
-                recv(client, request, sizeof request, 0);
-                std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(fBody.size()) +
-                                   "\r\nConnection: close\r\n\r\n";
-                send(client, head.data(), head.size(), MSG_NOSIGNAL);
-                send(client, fBody.data(), fBody.size(), MSG_NOSIGNAL);
-                close(client);
-            }
-        });
-    }
-    ~Server() {
-        shutdown(fListener, SHUT_RDWR);
-        close(fListener);
-        fThread.join();
-    }
-    std::string URL() const { return "http://127.0.0.1:" + std::to_string(fPort) + "/clip.mov"; }
-
-private:
-    fixtures::Bytes fBody;
-    int fListener = -1;
-    int fPort = 0;
-    std::thread fThread;
-};
 
 fixtures::Bytes Clip() {
     fixtures::MovieBuilder m;
@@ -66,6 +18,11 @@ fixtures::Bytes Clip() {
     for (uint32_t i = 0; i < 10; ++i)
         video.Frame(0x202020 * (i % 8), 60);
     return m.Build();
+}
+
+std::string ClipBody() {
+    fixtures::Bytes bytes = Clip();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // Where the progress window's Cancel button is on the 1024 x 768 screen: the 360 x 100 window is
@@ -97,9 +54,9 @@ protected:
             r.modifiers = e.modifiers;
             Host().PostEvent(r);
         }
-        return Host().Call("KV_NewMovieFromURL", {Value::Longint(0), Value::Text(fServer.URL())});
+        return Host().Call("KV_NewMovieFromURL", {Value::Longint(0), Value::Text(fServer.URL("/clip.mov"))});
     }
-    Server fServer{Clip()};
+    fixtures::LoopbackServer fServer{{{"/clip.mov", {200, ClipBody()}}}};
 };
 
 TEST_P(ProgressDialogTest, CancelFromTheWindowStopsTheDownloadWithUserCanceled) {

@@ -6,101 +6,14 @@
 
 #include "tests/unit/toolbox/MovieTestSupport.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <map>
-#include <thread>
+#include "tests/fixtures/MovieServer.h"
 
 using namespace movietest;
 
 namespace {
 
-struct Route {
-    int status = 200;
-    std::string body;
-    size_t sent = std::string::npos; // body bytes sent before the connection is closed
-};
-
-class LoopbackServer {
-public:
-    explicit LoopbackServer(std::map<std::string, Route> routes) : fRoutes(std::move(routes)) {
-        fListen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr = {};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        if (bind(fListen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || listen(fListen, 8) != 0)
-            return;
-        socklen_t len = sizeof(addr);
-        getsockname(fListen, reinterpret_cast<sockaddr*>(&addr), &len);
-        fPort = ntohs(addr.sin_port);
-        fThread = std::thread([this] { Serve(); });
-    }
-    ~LoopbackServer() {
-        fStopping = true;
-        shutdown(fListen, SHUT_RDWR); // wakes the accept
-        if (fThread.joinable()) fThread.join();
-        close(fListen);
-    }
-    std::string URL(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(fPort) + path;
-    }
-    int Requests() const { return fRequests; }
-
-private:
-    void Serve() {
-        while (!fStopping) {
-            const int c = accept(fListen, nullptr, nullptr);
-            if (c < 0) break;
-            Answer(c);
-            close(c);
-        }
-    }
-    static void Send(int c, const char* p, size_t n) {
-        while (n > 0) {
-            const ssize_t put = send(c, p, n, MSG_NOSIGNAL);
-            if (put <= 0) return;
-            p += put;
-            n -= size_t(put);
-        }
-    }
-    void Answer(int c) {
-        std::string request;
-        char buffer[1024];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t got = recv(c, buffer, sizeof(buffer), 0);
-            if (got <= 0) return;
-            request.append(buffer, size_t(got));
-        }
-        ++fRequests;
-        const size_t start = request.find(' ') + 1;
-        const std::string path = request.substr(start, request.find(' ', start) - start);
-        const auto it = fRoutes.find(path);
-        const Route route = it != fRoutes.end() ? it->second : Route{404, "not here"};
-        const std::string head =
-            "HTTP/1.1 " + std::to_string(route.status) + (route.status == 200 ? " OK" : " Error") +
-            "\r\nContent-Length: " + std::to_string(route.body.size()) + "\r\nConnection: close\r\n\r\n";
-        Send(c, head.data(), head.size());
-        const size_t n = std::min(route.sent, route.body.size());
-        // In a few pieces, so that the progress procedure hears the body arrive.
-        for (size_t at = 0; at < n;) {
-            const size_t piece = std::min<size_t>(n - at, 1 + route.body.size() / 4);
-            Send(c, route.body.data() + at, piece);
-            at += piece;
-        }
-    }
-
-    std::map<std::string, Route> fRoutes;
-    int fListen = -1;
-    int fPort = 0;
-    std::thread fThread;
-    std::atomic<bool> fStopping{false};
-    std::atomic<int> fRequests{0};
-};
+using fixtures::LoopbackServer;
+using fixtures::Route;
 
 struct Heard {
     short message;
