@@ -13,6 +13,7 @@
 #if !defined(KV_TARGET_WIN64)
 #include "Scrap.h"
 #endif
+#include "Controls.h"
 #include "framework/FourD.h"
 #include "framework/utils/StateSavers.h"
 #include "imaging/Handles.h"
@@ -212,5 +213,9 @@ OSErr GetFromClip(OSType type, char*** data) {
     }
     *data = h;
     return noErr;
+}
+
+void DoDraw1Control(ControlRef control) {
+    DrawControlInCurrentPort(control);
 }
 #endif

@@ -34,4 +34,8 @@ OSErr zGetFullPath(const FSSpec* spec, short* length, char*** path);
 // One flavour of the current scrap in a new handle (null on error); without a place for the handle,
 // only whether the scrap holds the flavour.
 OSErr GetFromClip(OSType type, char*** data);
+
+typedef struct OpaqueControlRef* ControlRef;
+// Draws a control into the current port.
+void DoDraw1Control(ControlRef control);
 #endif

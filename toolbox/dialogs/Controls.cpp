@@ -82,60 +82,63 @@ void InvertRoundRectArea(const Rect& r) {
     FillArea(p, RoundRectBands(r, 16, 16), p->pnPat, p->fg, p->bg, patCopy, true);
 }
 
+// Draws the control into the current port.
+void DrawBody(ControlRef c) {
+    const RGBColor black = {0, 0, 0}, white = {0xFFFF, 0xFFFF, 0xFFFF}, grey = {0x8000, 0x8000, 0x8000};
+    const bool inactive = c->hilite == kControlInactivePart;
+    RGBForeColor(inactive ? &grey : &black);
+    RGBBackColor(&white);
+    Rect r = c->bounds;
+    switch (KindOf(c->procID)) {
+    case Kind::PushButton:
+        EraseRoundRect(&r, 16, 16);
+        FrameRoundRect(&r, 16, 16);
+        if (c->hilite == kControlButtonPart) InvertRoundRectArea(r);
+        break;
+    case Kind::CheckBox:
+    case Kind::RadioButton: {
+        EraseRect(&r);
+        Rect box = {SInt16((r.top + r.bottom) / 2 - 6), r.left, SInt16((r.top + r.bottom) / 2 + 6),
+                    SInt16(r.left + 12)};
+        if (KindOf(c->procID) == Kind::CheckBox)
+            FrameRect(&box);
+        else
+            FrameOval(&box);
+        if (c->value) {
+            InsetRect(&box, 3, 3);
+            PaintRect(&box);
+        }
+        break;
+    }
+    case Kind::ProgressBar: {
+        const RGBColor track = {0xDDDD, 0xDDDD, 0xDDDD}, fill = {0x3333, 0x6666, 0xCCCC};
+        RGBBackColor(&track);
+        EraseRect(&r);
+        FrameRect(&r);
+        Rect inner = r;
+        InsetRect(&inner, 1, 1);
+        RGBForeColor(&fill);
+        if (c->indeterminate) {
+            Pattern stripes = {{0xF0, 0x78, 0x3C, 0x1E, 0x0F, 0x87, 0xC3, 0xE1}};
+            FillRect(&inner, &stripes);
+        } else if (c->maximum > c->minimum) {
+            long width = inner.right - inner.left;
+            long filled = (long long)(c->value - c->minimum) * width / (c->maximum - c->minimum);
+            inner.right = SInt16(inner.left + filled);
+            if (filled > 0) PaintRect(&inner);
+        }
+        break;
+    }
+    case Kind::StaticText:
+    case Kind::UserPane:
+    case Kind::Other:
+        break;
+    }
+}
+
 void DrawOne(ControlRef c) {
     if (!c->visible) return;
-    InOwnerPort(c, [c] {
-        const RGBColor black = {0, 0, 0}, white = {0xFFFF, 0xFFFF, 0xFFFF}, grey = {0x8000, 0x8000, 0x8000};
-        const bool inactive = c->hilite == kControlInactivePart;
-        RGBForeColor(inactive ? &grey : &black);
-        RGBBackColor(&white);
-        Rect r = c->bounds;
-        switch (KindOf(c->procID)) {
-        case Kind::PushButton:
-            EraseRoundRect(&r, 16, 16);
-            FrameRoundRect(&r, 16, 16);
-            if (c->hilite == kControlButtonPart) InvertRoundRectArea(r);
-            break;
-        case Kind::CheckBox:
-        case Kind::RadioButton: {
-            EraseRect(&r);
-            Rect box = {SInt16((r.top + r.bottom) / 2 - 6), r.left, SInt16((r.top + r.bottom) / 2 + 6),
-                        SInt16(r.left + 12)};
-            if (KindOf(c->procID) == Kind::CheckBox)
-                FrameRect(&box);
-            else
-                FrameOval(&box);
-            if (c->value) {
-                InsetRect(&box, 3, 3);
-                PaintRect(&box);
-            }
-            break;
-        }
-        case Kind::ProgressBar: {
-            const RGBColor track = {0xDDDD, 0xDDDD, 0xDDDD}, fill = {0x3333, 0x6666, 0xCCCC};
-            RGBBackColor(&track);
-            EraseRect(&r);
-            FrameRect(&r);
-            Rect inner = r;
-            InsetRect(&inner, 1, 1);
-            RGBForeColor(&fill);
-            if (c->indeterminate) {
-                Pattern stripes = {{0xF0, 0x78, 0x3C, 0x1E, 0x0F, 0x87, 0xC3, 0xE1}};
-                FillRect(&inner, &stripes);
-            } else if (c->maximum > c->minimum) {
-                long width = inner.right - inner.left;
-                long filled = (long long)(c->value - c->minimum) * width / (c->maximum - c->minimum);
-                inner.right = SInt16(inner.left + filled);
-                if (filled > 0) PaintRect(&inner);
-            }
-            break;
-        }
-        case Kind::StaticText:
-        case Kind::UserPane:
-        case Kind::Other:
-            break;
-        }
-    });
+    InOwnerPort(c, [c] { DrawBody(c); });
 }
 
 } // namespace
@@ -197,6 +200,10 @@ void KillControls(WindowRef theWindow) {
 
 void Draw1Control(ControlRef theControl) {
     if (LiveControl(theControl)) tb::DrawOne(theControl);
+}
+
+void DrawControlInCurrentPort(ControlRef inControl) {
+    if (LiveControl(inControl) && inControl->visible) tb::DrawBody(inControl);
 }
 
 void DrawControls(WindowRef theWindow) {

@@ -143,3 +143,41 @@ TEST_F(ToolboxMiscTest, ClipboardFlavoursComeInANewHandle) {
 }
 
 } // namespace
+
+#if !defined(KV_TARGET_WIN64)
+#include "Controls.h"
+#include "MacWindows.h"
+#include "QuickDraw.h"
+
+TEST(DoDraw1Control, DrawsTheControlIntoTheCurrentPortNotItsWindow) {
+    TBControl_Reset();
+    Rect bounds = {40, 40, 140, 240};
+    WindowRef window = NewCWindow(nullptr, &bounds, reinterpret_cast<ConstStr255Param>("\x04Test"), false, 0,
+                                  nullptr, false, 0);
+    ASSERT_NE(nullptr, window);
+    Rect buttonRect = {10, 10, 30, 90};
+    ControlRef button =
+        NewControl(window, &buttonRect, reinterpret_cast<ConstStr255Param>("\x02OK"), true, 0, 0, 1, 0, 0);
+    ASSERT_NE(nullptr, button);
+
+    GWorldPtr world = nullptr;
+    Rect area = {0, 0, 50, 100};
+    ASSERT_EQ(0, NewGWorld(&world, 32, &area, nullptr, nullptr, 0));
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(world, nullptr);
+    RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF};
+    RGBBackColor(&white);
+    EraseRect(&area);
+    DoDraw1Control(button);
+    RGBColor edge;
+    GetCPixel(50, 10, &edge); // the top edge of the button's frame
+    EXPECT_EQ(0, edge.red + edge.green + edge.blue) << "the frame is drawn in black";
+    SetGWorld(savedPort, savedDevice);
+
+    DisposeGWorld(world);
+    DisposeWindow(window);
+    TBControl_Reset();
+}
+#endif
