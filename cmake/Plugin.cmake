@@ -9,8 +9,10 @@ elseif(KV_TARGET STREQUAL "win32")
     kv_glob(KV_PLUGIN_SOURCES framework imaging movie platform/win platform/win32qt)
 else()
     kv_glob(KV_PLUGIN_SOURCES framework movie/glue platform/win)
-    file(GLOB KV_PLUGIN_MOVIE CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/movie/KavimoGlueTable.cpp)
-    list(APPEND KV_PLUGIN_SOURCES ${KV_PLUGIN_MOVIE})
+    # From the movie road only the command table, and from imaging only the host's handles.
+    file(GLOB KV_PLUGIN_MORE CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/movie/KavimoGlueTable.cpp
+         ${PROJECT_SOURCE_DIR}/imaging/HostHandles.cpp)
+    list(APPEND KV_PLUGIN_SOURCES ${KV_PLUGIN_MORE})
     list(FILTER KV_PLUGIN_SOURCES EXCLUDE REGEX "/framework/(CXArea|CXAreaManager)[^/]*\\.cpp$")
 endif()
 

@@ -113,7 +113,18 @@ def main():
     parser.add_argument("--out-dir", required=True)
     parser.add_argument("--host-sources", nargs="*", default=[])
     parser.add_argument("--glue-sources", nargs="*", default=[])
+    # ToolboxBinding.h renames the Toolbox functions that share their name with a function of Windows'
+    # own libraries (#define Name TB_Name); they are exported under the new name.
+    parser.add_argument("--binding")
     args = parser.parse_args()
+
+    renamed = set()
+    if args.binding:
+        with open(args.binding, encoding="utf-8") as f:
+            renamed = set(re.findall(r"^#define\s+([A-Za-z_][A-Za-z_0-9]*)\s+TB_\1\s*$", f.read(), re.M))
+
+    def export(name):
+        return f"TB_{name}" if name in renamed else name
 
     lists = read_lists(args.lists)
     bases = ordinal_bases(lists)
@@ -128,7 +139,7 @@ def main():
             sys.exit(f"toolbox_exports: {list_name}.inc has {len(entries)} entries, its ordinal block {width}")
         for index, (kind, name) in enumerate(entries):
             ordinal = first + index
-            everything.append(f"{name} @{ordinal}")
+            everything.append(f"{export(name)} @{ordinal}")
             if args.arch == "win64":
                 to_host = True
             elif kind == "QT":
@@ -136,12 +147,12 @@ def main():
             else:
                 to_host = name in in_host or name not in in_glue
             if to_host:
-                host.append(f"{name} @{ordinal}")
-                host_noname.append(f"{name} @{ordinal} NONAME")
+                host.append(f"{export(name)} @{ordinal}")
+                host_noname.append(f"{export(name)} @{ordinal} NONAME")
             # A control defined on both sides (the reset) is the host library's; the glue's own has a
             # name of its own.
             if args.arch == "win32" and (kind == "QT" or (name in in_glue and name not in in_host)):
-                glue.append(name)
+                glue.append(export(name))
 
     os.makedirs(args.out_dir, exist_ok=True)
     write_def(os.path.join(args.out_dir, "ASINTPPC.def"), "ASINTPPC.dll", host)

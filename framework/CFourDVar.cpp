@@ -152,8 +152,7 @@ short CFourDVar::GetOriginalArray(CArray* array) {
     case kKindTextArray:
     case kKindPictureArray:
     case kKindStringArray:
-    case kKindBooleanArray:
-    {
+    case kKindBooleanArray: {
         // The host keeps its element handle; the array gets a copy of its own to dispose.
         Handle elements = value.u.fArray.fElements;
         if (elements && HandToHand(&elements) != noErr) return memFullErr;

@@ -58,18 +58,36 @@ public:
     static void Deinit();
 
     // Version gates (version word = low 16 bits of fVersion).
-    static UInt16 VersionWord() { return UInt16(fVersion & 0xFFFF); }
-    static bool IsVersion67OrLater() { return VersionWord() >= 0x0670; }
-    static bool IsVersion68OrLater() { return VersionWord() >= 0x0680; }
-    static bool IsVersion81OrLater() { return VersionWord() >= 0x0801; }
+    static UInt16 VersionWord() {
+        return UInt16(fVersion & 0xFFFF);
+    }
+    static bool IsVersion67OrLater() {
+        return VersionWord() >= 0x0670;
+    }
+    static bool IsVersion68OrLater() {
+        return VersionWord() >= 0x0680;
+    }
+    static bool IsVersion81OrLater() {
+        return VersionWord() >= 0x0801;
+    }
     static bool IsVersion11OrLater();
-    static bool IsVersion113OrLater() { return VersionWord() >= 0x1130; }
-    static bool IsVersion12OrLater() { return VersionWord() >= 0x1200; }
-    static bool IsVersion122OrLater() { return VersionWord() >= 0x1220; }
+    static bool IsVersion113OrLater() {
+        return VersionWord() >= 0x1130;
+    }
+    static bool IsVersion12OrLater() {
+        return VersionWord() >= 0x1200;
+    }
+    static bool IsVersion122OrLater() {
+        return VersionWord() >= 0x1220;
+    }
 
     // Program information.
-    static bool Is4DServer() { return (fProgramInfo >> 25) & 1; }
-    static bool Is4DClient() { return (fProgramInfo >> 26) & 1; }
+    static bool Is4DServer() {
+        return (fProgramInfo >> 25) & 1;
+    }
+    static bool Is4DClient() {
+        return (fProgramInfo >> 26) & 1;
+    }
     static bool IsCompiled();
     static bool IsV11HostCompiled();
     static bool IsV11CallerCompiled();
@@ -79,7 +97,9 @@ public:
     static void Get4DVersion(long* major, long* minor, long* fix);
     static bool GetMessages();
     static SInt32 SetMessages(long value);
-    static SInt16 CurProcResID() { return fProcResId; }
+    static SInt16 CurProcResID() {
+        return fProcResId;
+    }
     static short Get4DFolderPath(char* path, long kind, unsigned char option);
     static short Get4DFolderPath(unsigned char* path, long kind, unsigned char option);
     static short GetStructFile(FSSpec* spec);
@@ -119,6 +139,10 @@ public:
     static short CallMethodID(long id, long count, char** values);
     static SInt32 ExecIndProc(long id);
     static short TokenizeProc(char** text, char*** tokens);
+    static short TokenizeProcV12(FDStringBlock* text, char*** tokens);
+    static short TokenizeProcV12(char* text, long length, char*** tokens);
+    static short ExecTokenizedFuncV12(char** tokens, ValueBlock* result);
+    static short ByteSwapTokens(char** tokens);
     static short ExecTokenizedProc(char** tokens);
     static short ExecTokenizedFunc(char** tokens, ValueBlock* result);
     static short ExecProc(const char* statement);
@@ -134,6 +158,10 @@ public:
     static short CurrentUser(unsigned char* text);
     static short GetMachineOwner(unsigned char* text);
     static short GetMachineName(unsigned char* text);
+    // The host's data file (cached after the first success) and the folder that holds it.
+    static short GetDataFile(FSSpec* spec);
+    static short GetAppFolder(FSSpec* spec);
+    static short GetDataFolder(FSSpec* spec);
 
     // Windows and the application.
     static SInt32 Quit();

@@ -1,4 +1,5 @@
-// Host processes and the 4D Server channel.
+// Host processes (names, states, steering, new processes on plug-in procedures, the main thread) and
+// the 4D Server channel.
 #include <cstring>
 
 #include "MacMemory.h"
@@ -93,7 +94,8 @@ short FourD::GetProcessName(long process, char* name) {
     }
     units[255] = 0;
     long count = 0;
-    while (units[count]) ++count;
+    while (units[count])
+        ++count;
     return UniCharsToBytes(units, count, name, 256);
 }
 

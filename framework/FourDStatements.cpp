@@ -1,12 +1,15 @@
 // 4D methods by ID, tokenized statements, and host commands evaluated by their localised names: the
 // host knows its commands by number, so statements are built from the name it gives for a number.
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "MacMemory.h"
 #include "Resources.h"
 #include "framework/FourD.h"
+#include "framework/CTextBlock.h"
 #include "framework/ValueBlock.h"
+#include "framework/utils/FullPaths.h"
 #include "framework/utils/StringUtils.h"
 
 namespace {
@@ -23,6 +26,8 @@ enum : short {
 };
 
 unsigned char gFormEventName[82];
+FSSpec gDataFile;
+bool gDataFileFound = false;
 
 template <class T> T* FromParam(SInt32 param) {
     return reinterpret_cast<T*>(intptr_t(param));
@@ -36,6 +41,11 @@ SInt32 ToParam(const void* pointer) {
 short EvaluateStatement(const char* statement, ValueBlock* value) {
     std::memset(value, 0, sizeof *value);
     value->fKind = kKindUndefined;
+#if defined(KV_TARGET_WIN64)
+    // The 64-bit host evaluates no statement for the plug-in: the value stays undefined.
+    (void)statement;
+    return noErr;
+#endif
     Handle text = nullptr;
     if (PtrToHand(statement, &text, long(std::strlen(statement))) != noErr || !text) return memFullErr;
     char** tokens = nullptr;
@@ -63,7 +73,8 @@ short CommandString(short number, unsigned char* text) {
     CopyP2CStr(name, statement);
     ValueBlock value;
     short error = EvaluateStatement(statement, &value);
-    if (error == noErr) error = Value2String(&value, text, nullptr);
+    // An undefined answer (nothing evaluated) leaves the text empty.
+    if (error == noErr && value.fKind != kKindUndefined) error = Value2String(&value, text, nullptr);
     FreeValueBlock(&value);
     return error;
 }
@@ -120,6 +131,11 @@ short FourD::ExecTokenizedProc(char** tokens) {
 }
 
 short FourD::ExecTokenizedFunc(char** tokens, ValueBlock* result) {
+#if defined(KV_TARGET_WIN64)
+    (void)tokens;
+    (void)result;
+    return noErr;
+#endif
     ParameterBlock b{};
     b.handle = tokens;
     b.param1 = ToParam(result);
@@ -156,6 +172,11 @@ short FourD::ExecProc(unsigned char* statement) {
 }
 
 short FourD::ExecFunc(unsigned char* expression, long* value) {
+#if defined(KV_TARGET_WIN64)
+    (void)expression;
+    (void)value;
+    return noErr;
+#endif
     *value = 0;
     Handle text = nullptr;
     if (PtrToHand(expression + 1, &text, expression[0]) != noErr || !text) return memFullErr;
@@ -171,6 +192,11 @@ short FourD::ExecFunc(unsigned char* expression, long* value) {
 }
 
 short FourD::ExecFunc(unsigned char* expression, REAL_U* value) {
+#if defined(KV_TARGET_WIN64)
+    (void)expression;
+    (void)value;
+    return noErr;
+#endif
     Handle text = nullptr;
     if (PtrToHand(expression + 1, &text, expression[0]) != noErr || !text) return memFullErr;
     ValueBlock result{};
@@ -209,7 +235,14 @@ short FourD::GetCommandNameC(short number, char* name) {
 }
 
 long FourD::FormEvent() {
-    if (!gFormEventName[0]) GetCommandName(kCommandFormEvent, gFormEventName);
+    if (!gFormEventName[0]) {
+        // The host's string list may hold longer names than the cache keeps.
+        unsigned char name[256];
+        GetCommandName(kCommandFormEvent, name);
+        long n = name[0] > 81 ? 81 : name[0];
+        std::memcpy(gFormEventName + 1, name + 1, size_t(n));
+        gFormEventName[0] = UInt8(n);
+    }
     if (!gFormEventName[0]) return 0;
     char statement[256];
     CopyP2CStr(gFormEventName, statement);
@@ -222,6 +255,10 @@ long FourD::FormEvent() {
 
 SInt32 FourD::GetAppType() {
     if (fAppType != -1) return fAppType;
+#if defined(KV_TARGET_WIN64)
+    fAppType = 5; // the 64-bit host runs no command for it
+    return fAppType;
+#endif
     char name[256];
     CommandCName(kCommandApplicationType, name);
     if (!name[0]) return fAppType;
@@ -250,4 +287,124 @@ short FourD::GetMachineOwner(unsigned char* text) {
 
 short FourD::GetMachineName(unsigned char* text) {
     return CommandString(kCommandMachineName, text);
+}
+
+short FourD::TokenizeProcV12(FDStringBlock* text, char*** tokens) {
+    *tokens = nullptr;
+    FDEngineBlock b{};
+    b.fdString = *text;
+    CallFourD11(-82, b);
+    if (b.classic.error != noErr) return b.classic.error;
+    char** hostTokens = FromParam<char*>(SInt32(b.classic.param1));
+    if (!hostTokens) return noErr;
+    // The plug-in keeps a copy in its own memory; the host's handle goes back to the host.
+    long size = GetHandleSizeV11(hostTokens);
+    Handle copy = NewHandleClear(size > 0 ? size : 0);
+    if (copy && size > 0) std::memcpy(*copy, *hostTokens, size_t(size));
+    DisposeHandleV11(hostTokens);
+    if (!copy) return memFullErr;
+    *tokens = copy;
+    return noErr;
+}
+
+short FourD::TokenizeProcV12(char* text, long length, char*** tokens) {
+    *tokens = nullptr;
+    FDStringBlock string{};
+    short error = CopyStringBufferToFDString(text, length, &string);
+    if (error == noErr) error = TokenizeProcV12(&string, tokens);
+    DisposeFDStringBlock(&string);
+    return error;
+}
+
+short FourD::ExecTokenizedFuncV12(char** tokens, ValueBlock* result) {
+#if defined(KV_TARGET_WIN64)
+    (void)tokens;
+    (void)result;
+    return noErr;
+#endif
+    if (!tokens) return paramErr;
+    long size = GetHandleSize(tokens);
+    char** copy = NewHandleV11(size);
+    if (!copy) return memFullErr;
+    if (size > 0) std::memcpy(*copy, *tokens, size_t(size));
+    FDEngineBlock b{};
+    b.classic.handle = copy;
+    b.classic.param1 = decltype(b.classic.param1)(ToParam(result));
+    CallFourD11(-84, b);
+    DisposeHandleV11(copy);
+    return b.classic.error;
+}
+
+short FourD::ByteSwapTokens(char** tokens) {
+    ParameterBlock b{};
+    b.handle = tokens;
+    CallFourD(162, b);
+    return b.error;
+}
+
+namespace {
+
+// The file a host command names by its text answer (the data file, say).
+short GetFSSpecBy4DCommand(short command, FSSpec* spec) {
+    std::memset(spec, 0, sizeof *spec);
+    char name[256];
+    CommandCName(command, name);
+    if (!name[0]) return paramErr;
+#if defined(KV_TARGET_WIN64)
+    return -35; // the 64-bit host evaluates nothing: no path
+#endif
+    Handle text = nullptr;
+    if (PtrToHand(name, &text, long(std::strlen(name))) != noErr || !text) return memFullErr;
+    char** tokens = nullptr;
+    short error = FourD::TokenizeProc(text, &tokens);
+    if (error == noErr && !tokens) error = paramErr;
+    CTextBlock path;
+    if (error == noErr) {
+        ValueBlock value;
+        std::memset(&value, 0, sizeof value);
+        value.fKind = kKindUndefined;
+        error = FourD::ExecTokenizedFunc(tokens, &value);
+        if (error == noErr) error = Value2Text(&value, &path, nullptr);
+        FreeValueBlock(&value);
+    }
+    if (tokens) DisposeHandle(tokens);
+    DisposeHandle(text);
+    if (error == noErr) error = CTextBlockToFSSpec(&path, spec);
+    path.SetLength(0);
+    return error;
+}
+
+} // namespace
+
+short FourD::GetDataFile(FSSpec* spec) {
+    std::memset(spec, 0, sizeof *spec);
+    if (Is4DClient()) return fnfErr;
+    if (!gDataFileFound) {
+        FSSpec found;
+        short error = GetFSSpecBy4DCommand(490, &found);
+        // A data file that does not exist yet still names its place.
+        if (error != noErr && error != fnfErr) return error;
+        if (error == fnfErr) {
+            *spec = found;
+            return error;
+        }
+        gDataFile = found;
+        gDataFileFound = true;
+    }
+    *spec = gDataFile;
+    return noErr;
+}
+
+short FourD::GetAppFolder(FSSpec* spec) {
+    FSSpec file;
+    short error = GetDataFile(&file);
+    if (error != noErr) {
+        std::memset(spec, 0, sizeof *spec);
+        return error;
+    }
+    return FSMakeFSSpec(file.vRefNum, file.parID, reinterpret_cast<const unsigned char*>(""), spec);
+}
+
+short FourD::GetDataFolder(FSSpec* spec) {
+    return GetAppFolder(spec);
 }

@@ -128,6 +128,16 @@ short FourD::CopyUniCharsToPStr(const unsigned short* units, unsigned char* pstr
     return err;
 }
 
+#if defined(KV_TARGET_WIN64)
+// The 64-bit host has no such conversion: the text is copied unchanged.
+SInt32 FourD::MacToAnsiCString(const char* source, char* destination) {
+    if (source != destination) std::memmove(destination, source, std::strlen(source) + 1);
+    return 0;
+}
+SInt32 FourD::AnsiToMacCString(const char* source, char* destination) {
+    return MacToAnsiCString(source, destination);
+}
+#else
 // Mac and ANSI character sets through the host (classic selector -424).
 
 namespace {
@@ -149,6 +159,7 @@ SInt32 FourD::MacToAnsiCString(const char* source, char* destination) {
 SInt32 FourD::AnsiToMacCString(const char* source, char* destination) {
     return ConvertCharacterSet(3, source, destination);
 }
+#endif
 
 SInt32 FourD::AnsiToMacPString(const unsigned char* source, unsigned char* destination) {
     char in[256];

@@ -71,6 +71,10 @@ Ptr UnicodeToNewBytes(const FDStringBlock& string, long* length) {
     if (!bytes) return nullptr;
     bytes[0] = 0;
     if (count > 0 && FourD::UniCharsToBytes(string.fChars, count, bytes, size) != noErr) bytes[0] = 0;
+#if defined(KV_TARGET_WIN)
+    // The platform's encoding is the ANSI code page; host texts are in the Mac character set.
+    if (bytes[0]) FourD::AnsiToMacCString(bytes, bytes);
+#endif
     *length = long(std::strlen(bytes));
     return bytes;
 }

@@ -118,16 +118,17 @@ struct HostState {
     // Host commands by number with their localised names (empty: no name), and the answers of the
     // commands a statement evaluates, by name; an unknown command name fails with -1.
     std::map<SInt16, std::string> commandNames{
-        {47, "ALL RECORDS"},      {58, "DELETE RECORD"},  {83, "Records in table"}, {182, "Current user"},
-        {244, "Sequence number"}, {283, "C_LONGINT"},      {284, "C_TEXT"},         {285, "C_REAL"},
-        {305, "C_BOOLEAN"},       {324, "HIDE PROCESS"},   {325, "SHOW PROCESS"},   {388, "Form event"},
-        {445, "Window kind"},     {483, "Current machine"}, {484, "Current machine owner"},
-        {490, "Data file"},       {494, "Application type"}};
+        {47, "ALL RECORDS"},   {58, "DELETE RECORD"},    {83, "Records in table"},
+        {182, "Current user"}, {244, "Sequence number"}, {283, "C_LONGINT"},
+        {284, "C_TEXT"},       {285, "C_REAL"},          {305, "C_BOOLEAN"},
+        {324, "HIDE PROCESS"}, {325, "SHOW PROCESS"},    {388, "Form event"},
+        {445, "Window kind"},  {483, "Current machine"}, {484, "Current machine owner"},
+        {490, "Data file"},    {494, "Application type"}};
     std::map<std::string, Value> commandAnswers;
     SInt16 tokenizeError = 0;
     std::vector<std::pair<std::string, HostMethod>> methods; // IDs count from 1
     std::vector<std::string> statements;                     // every statement run, as text
-    std::vector<std::pair<void*, SInt32>> queuedProcesses; // procedure, process number
+    std::vector<std::pair<void*, SInt32>> queuedProcesses;   // procedure, process number
 
     UInt16 VersionWord() const { return UInt16(version & 0xFFFF); }
     std::string& PreferencesFolder() { return folders[0]; }

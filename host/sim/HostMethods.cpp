@@ -5,6 +5,7 @@
 // commands answer what the test configured for their name.
 #include <cctype>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "MacMemory.h"
@@ -24,7 +25,8 @@ struct Parser {
     SInt16 error = noErr;
 
     void Blanks() {
-        while (at < text.size() && std::isspace(UInt8(text[at]))) ++at;
+        while (at < text.size() && std::isspace(UInt8(text[at])))
+            ++at;
     }
     bool Fail(SInt16 e) {
         if (error == noErr) error = e;
@@ -38,8 +40,10 @@ bool IsNameChar(char c) {
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
-    while (b < e && std::isspace(UInt8(s[b]))) ++b;
-    while (e > b && std::isspace(UInt8(s[e - 1]))) --e;
+    while (b < e && std::isspace(UInt8(s[b])))
+        ++b;
+    while (e > b && std::isspace(UInt8(s[e - 1])))
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -93,7 +97,8 @@ bool ParseTerm(Parser& p, Term& term) {
     }
     if (std::isdigit(UInt8(c)) || c == '-') {
         size_t start = p.at++;
-        while (p.at < p.text.size() && (std::isdigit(UInt8(p.text[p.at])) || p.text[p.at] == '.')) ++p.at;
+        while (p.at < p.text.size() && (std::isdigit(UInt8(p.text[p.at])) || p.text[p.at] == '.'))
+            ++p.at;
         std::string number = p.text.substr(start, p.at - start);
         if (number.find('.') != std::string::npos)
             term.literal = Value::Real(std::strtod(number.c_str(), nullptr));
@@ -102,7 +107,8 @@ bool ParseTerm(Parser& p, Term& term) {
         return true;
     }
     size_t start = p.at;
-    while (p.at < p.text.size() && IsNameChar(p.text[p.at])) ++p.at;
+    while (p.at < p.text.size() && IsNameChar(p.text[p.at]))
+        ++p.at;
     term.name = Trim(p.text.substr(start, p.at - start));
     if (term.name.empty()) return p.Fail(-1);
     p.Blanks();
@@ -250,7 +256,8 @@ SInt16 AnswerCallMethod(HostImpl& host, CallFields& f, FDEngineBlock*) {
     if (!values || count < 0 || GetHandleSize(values) < long((count + 1) * sizeof(ValueBlock))) return -50;
     ValueBlock* blocks = reinterpret_cast<ValueBlock*>(*values);
     std::vector<Value> parameters;
-    for (SInt64 i = 1; i <= count; ++i) parameters.push_back(FromValueBlock(blocks[i]));
+    for (SInt64 i = 1; i <= count; ++i)
+        parameters.push_back(FromValueBlock(blocks[i]));
     Value result = host.state.methods[size_t(id - 1)].second(parameters);
     ToValueBlock(result, blocks[0]);
     return noErr;
@@ -277,6 +284,31 @@ SInt16 AnswerTokenize(HostImpl& host, CallFields& f, FDEngineBlock*) {
     if (!h) return memFullErr;
     f.param1 = SInt64(intptr_t(h));
     return noErr;
+}
+
+SInt16 AnswerTokenizeV12(HostImpl& host, CallFields& f, FDEngineBlock* engine) {
+    if (host.state.tokenizeError) return host.state.tokenizeError;
+    if (!engine) return -50;
+    LiveString* s = host.FindString(engine->fdString);
+    if (!s) return -50;
+    std::string statement = UTF16ToMacRoman(s->units.data(), size_t(engine->fdString.fCount));
+    Term term;
+    SInt16 error;
+    if (!ParseStatement(host, statement, term, error)) return error;
+    std::string tokens(kTokenTag, sizeof kTokenTag);
+    tokens += statement;
+    // Version 12 hands out its tokens in host memory.
+    Handle h = NewHandleOf(tokens.data(), tokens.size());
+    if (!h) return memFullErr;
+    host.handles.insert(h);
+    ++host.counters.handlesGivenOut;
+    f.param1 = SInt64(intptr_t(h));
+    return noErr;
+}
+
+SInt16 AnswerSwapTokens(HostImpl&, CallFields& f, FDEngineBlock*) {
+    std::string text;
+    return TokensText(static_cast<Handle>(f.handle), text) ? noErr : -50;
 }
 
 SInt16 AnswerExecTokens(HostImpl& host, CallFields& f, FDEngineBlock*) {

@@ -23,6 +23,8 @@ SInt16 AnswerMethodID(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerCallMethod(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerCommandName(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerTokenize(HostImpl&, CallFields&, FDEngineBlock*);
+SInt16 AnswerTokenizeV12(HostImpl&, CallFields&, FDEngineBlock*);
+SInt16 AnswerSwapTokens(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerExecTokens(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerExecTokensFunc(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerExecStatement(HostImpl&, CallFields&, FDEngineBlock*);

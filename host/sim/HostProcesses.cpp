@@ -54,7 +54,8 @@ void RunProcess(HostImpl& host, void* procedure, SInt32 number) {
 
 SInt32 NextProcessNumber(const HostState& state) {
     SInt32 number = 0;
-    for (const HostProcess& p : state.processes) number = p.number > number ? p.number : number;
+    for (const HostProcess& p : state.processes)
+        number = p.number > number ? p.number : number;
     return number + 1;
 }
 
@@ -132,7 +133,8 @@ SInt16 AnswerNewProcess(HostImpl& host, CallFields& f, FDEngineBlock* engine) {
     std::string name;
     if (engine) {
         size_t n = 0;
-        while (n < 255 && engine->uniString[n]) ++n;
+        while (n < 255 && engine->uniString[n])
+            ++n;
         name = UTF16ToMacRoman(engine->uniString, n);
     } else {
         name = FromPString(f.string);
@@ -159,7 +161,8 @@ void HostSim::RunQueuedProcesses() {
     HostImpl& host = Impl();
     std::vector<std::pair<void*, SInt32>> queued;
     queued.swap(host.state.queuedProcesses);
-    for (auto& q : queued) RunProcess(host, q.first, q.second);
+    for (auto& q : queued)
+        RunProcess(host, q.first, q.second);
 }
 
 } // namespace kvh

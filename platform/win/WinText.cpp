@@ -14,9 +14,11 @@ short FourD::UniCharsToBytes(const UniChar* units, long count, char* bytes, long
     bytes[0] = 0;
     if (count <= 0 || !units) return noErr;
     const wchar_t* wide = reinterpret_cast<const wchar_t*>(units);
-    int needed = WideCharToMultiByte(CP_ACP, 0, wide, int(count), nullptr, 0, nullptr, nullptr);
-    // A text that does not convert or does not fit gives an empty string rather than a cut one.
-    if (needed <= 0 || needed > size - 1) return noErr;
+    BOOL lossy = FALSE;
+    int needed = WideCharToMultiByte(CP_ACP, 0, wide, int(count), nullptr, 0, nullptr, &lossy);
+    // A text that does not convert (a character the code page lacks) or does not fit gives an empty
+    // string rather than a cut or altered one.
+    if (needed <= 0 || needed > size - 1 || lossy) return noErr;
     int n = WideCharToMultiByte(CP_ACP, 0, wide, int(count), bytes, int(size - 1), nullptr, nullptr);
     bytes[n > 0 ? n : 0] = 0;
     return noErr;

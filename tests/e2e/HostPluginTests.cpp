@@ -31,7 +31,14 @@ protected:
 
 TEST_F(HostPluginTest, LoadsFromThePluginsFolderOfTheInstallation) {
     EXPECT_EQ(kvh::HostSim::DefaultPluginPath(), host.PluginPath());
-    EXPECT_NE(std::string::npos, host.PluginPath().find("/Plugins/KavimoLight.bundle/Contents/MacOS/"));
+#if defined(KV_TARGET_WIN32)
+    const char* module = "KavimoLight.bundle\\Contents/Windows/KavimoLight.4DX";
+#elif defined(KV_TARGET_WIN64)
+    const char* module = "KavimoLight.bundle\\Contents/Windows64/KavimoLight.4DX";
+#else
+    const char* module = "/Plugins/KavimoLight.bundle/Contents/MacOS/";
+#endif
+    EXPECT_NE(std::string::npos, host.PluginPath().find(module)) << host.PluginPath();
     EXPECT_GT(host.PluginResFile(), 0);
 }
 

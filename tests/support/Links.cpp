@@ -69,6 +69,7 @@ bool MakeSystemLink(const std::wstring& target, const std::wstring& link) {
 
 void RemoveTree(const std::string& path) {
     std::wstring w = Wide(path);
+    if (!Exists(w)) return;
     std::string unixPath = UnixName(w);
     if (!unixPath.empty()) {
         RunSystemProgram("Z:\\bin\\rm", "rm -rf \"" + unixPath + "\"");

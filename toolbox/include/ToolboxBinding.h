@@ -27,6 +27,12 @@
 
 #define TB_DECLARE(ret, name, params, args) TB_API ret name params;
 
+#if defined(_WIN32)
+// Toolbox functions that share their name with a function of Windows' own libraries go by another name
+// on Windows (and ASINTPPC.dll exports them so), so that neither is ever bound to the other.
+#define GetCurrentProcess TB_GetCurrentProcess
+#endif
+
 #if defined(KV_TARGET_WIN32) && defined(KV_PLUGIN_BUILD)
 #include "QTMLGlue.h"
 // A QuickTime call of the 32-bit plug-in: through its slot of the glue table. Before QuickTime

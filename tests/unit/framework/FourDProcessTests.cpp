@@ -69,7 +69,10 @@ TEST(FourDProcessTest, ProcessNameComesFromTheStringOrTheUnicodeName) {
     {
         FakeHost host(kClassicHost);
         host.onClassic = [](SInt32, ParameterBlock& b) {
-            std::memcpy(b.string, "\x06" "Mover ", 7);
+            std::memcpy(b.string,
+                        "\x06"
+                        "Mover ",
+                        7);
             b.param2 = 3;
             return 0;
         };
@@ -165,7 +168,8 @@ TEST(FourDProcessTest, ClassicNewProcessCutsTheNameTo81BytesAndTagsTheCall) {
     };
     std::string name(100, 'n');
     long process = -1;
-    EXPECT_EQ(noErr, FourD::NewXProcess(reinterpret_cast<void*>(&Procedure), name.c_str(), 64 * 1024, &process));
+    EXPECT_EQ(noErr,
+              FourD::NewXProcess(reinterpret_cast<void*>(&Procedure), name.c_str(), 64 * 1024, &process));
     EXPECT_EQ(12, process);
     const ParameterBlock& b = host.Last().classic;
     EXPECT_EQ(158, host.Last().selector);
@@ -213,7 +217,10 @@ TEST(FourDProcessTest, CommandNameAsksTheHostFrom0x0801Only) {
     }
     FakeHost host(0x0801);
     host.onClassic = [](SInt32, ParameterBlock& b) {
-        std::memcpy(b.string, "\x0A" "Form event", 11);
+        std::memcpy(b.string,
+                    "\x0A"
+                    "Form event",
+                    11);
         return 0;
     };
     char name[256];
@@ -235,6 +242,9 @@ TEST(FourDProcessTest, MethodCallPassesIdCountAndValues) {
 }
 
 TEST(FourDProcessTest, ExecFuncPresetsTheKindAndAnswersZeroOnError) {
+#if defined(KV_TARGET_WIN64)
+    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
+#endif
     FakeHost host(kClassicHost);
     SInt8 kindSeen = 0;
     host.onClassic = [&](SInt32, ParameterBlock& b) {
@@ -245,7 +255,8 @@ TEST(FourDProcessTest, ExecFuncPresetsTheKindAndAnswersZeroOnError) {
         return 0;
     };
     long value = 5;
-    unsigned char expression[] = "\x03" "abc";
+    unsigned char expression[] = "\x03"
+                                 "abc";
     EXPECT_EQ(-1, FourD::ExecFunc(expression, &value));
     EXPECT_EQ(0, value);
     EXPECT_EQ(kKindLongint, kindSeen);
@@ -253,12 +264,19 @@ TEST(FourDProcessTest, ExecFuncPresetsTheKindAndAnswersZeroOnError) {
 }
 
 TEST(FourDProcessTest, AppTypeKeepsAskingWhileTheEvaluationFails) {
+#if defined(KV_TARGET_WIN64)
+    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
+#endif
     SInt32 saved = FourD::fAppType;
     FourD::fAppType = -1;
     FakeHost host(0x0801);
     int tokenizations = 0;
     host.onClassic = [&](SInt32 selector, ParameterBlock& b) {
-        if (selector == -507) std::memcpy(b.string, "\x10" "Application type", 17);
+        if (selector == -507)
+            std::memcpy(b.string,
+                        "\x10"
+                        "Application type",
+                        17);
         if (selector == 82) {
             ++tokenizations;
             b.error = -1;

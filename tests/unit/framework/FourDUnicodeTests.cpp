@@ -12,6 +12,15 @@
 #include "framework/FourD.h"
 #include "tests/unit/framework/FourDValuesTestsHost.h"
 
+
+// The platform's byte encoding: Mac Roman on the Mac, the ANSI code page (Windows Latin-1) on Windows.
+#if defined(KV_TARGET_WIN)
+#define E_ACUTE "\xE9"
+#define CAPITAL_E_ACUTE "\xC9"
+#else
+#define E_ACUTE "\x8E"
+#define CAPITAL_E_ACUTE "\x83"
+#endif
 namespace {
 
 std::string P(const unsigned char* s) {
@@ -106,7 +115,7 @@ TEST_F(FourDUnicodeTest, BytesToHostStrings) {
         return 0;
     };
     FDStringBlock string{};
-    EXPECT_EQ(FourD::CopyStringBufferToFDString("Caf\x8Exyz", 4, &string), 0);
+    EXPECT_EQ(FourD::CopyStringBufferToFDString("Caf" E_ACUTE "xyz", 4, &string), 0);
     EXPECT_EQ(fHost.Last().selector, -613);
     EXPECT_EQ(sent, (std::vector<UniChar>{'C', 'a', 'f', 0x00E9, 0}));
     EXPECT_EQ(FourD::CopyCStringToFDString("hi", &string), 0);
@@ -129,7 +138,7 @@ TEST_F(FourDUnicodeTest, HostStringsToBytes) {
     FDStringBlock string{4, units.data(), 0, 0};
     char buffer[16];
     EXPECT_EQ(FourD::CopyFDStringToCString(&string, buffer, sizeof buffer), 0);
-    EXPECT_STREQ(buffer, "Caf\x8E");
+    EXPECT_STREQ(buffer, "Caf" E_ACUTE);
     EXPECT_EQ(FourD::CopyFDStringToCString(&string, buffer, 1), 0);
     EXPECT_STREQ(buffer, "");
     std::strcpy(buffer, "old");
@@ -145,13 +154,13 @@ TEST_F(FourDUnicodeTest, HostStringsToBytes) {
 
     Str255 p;
     EXPECT_EQ(FourD::CopyFDStringToPStr(&string, p), 0);
-    EXPECT_EQ(P(p), "Caf\x8E");
+    EXPECT_EQ(P(p), "Caf" E_ACUTE);
     EXPECT_EQ(fHost.Count(), 0u);
 }
 
 TEST_F(FourDUnicodeTest, BytesToUniCharArrays) {
     UniChar units[16];
-    EXPECT_EQ(FourD::CopyCharsBuffToUniChars("ab\x8E"
+    EXPECT_EQ(FourD::CopyCharsBuffToUniChars("ab" E_ACUTE
                                              "zz",
                                              3, units),
               0);
@@ -170,7 +179,7 @@ TEST_F(FourDUnicodeTest, UniCharArraysToBytes) {
     std::vector<UniChar> units = {0x00C9, 't', 0x00E9, 0};
     char c[16];
     EXPECT_EQ(FourD::CopyUniCharsToChars(units.data(), c), 0);
-    EXPECT_STREQ(c, "\x83t\x8E");
+    EXPECT_STREQ(c, CAPITAL_E_ACUTE "t" E_ACUTE);
     UniChar none[1] = {0};
     EXPECT_EQ(FourD::CopyUniCharsToChars(none, c), 0);
     EXPECT_STREQ(c, "");

@@ -482,10 +482,16 @@ TEST_F(ValueBlockTest, UnicodeTextToStringAndText) {
     uni.u.fUniText = FDStringBlock{4, units, 0, 0};
     Str255 out;
     EXPECT_EQ(Value2String(&uni, out, nullptr), 0);
-    EXPECT_EQ(P(out), "Caf\x8E"); // the system encoding: Mac Roman
+#if defined(KV_TARGET_WIN)
+    // Through the ANSI code page, then the host's ANSI-to-Mac conversion, which this host leaves alone.
+    const char* expected = "Caf\xE9";
+#else
+    const char* expected = "Caf\x8E"; // the system encoding: Mac Roman
+#endif
+    EXPECT_EQ(P(out), expected);
     CTextBlock text;
     EXPECT_EQ(Value2Text(&uni, &text, nullptr), 0);
-    EXPECT_EQ(TextOf(text), "Caf\x8E");
+    EXPECT_EQ(TextOf(text), expected);
     text.SetLength(0);
 
     UniChar cjk[] = {0x4E2D};

@@ -1,0 +1,279 @@
+// The process, method and statement wrappers over the host simulator, on both sides of the
+// version-11 gate: processes started and found, methods called by ID, statements built from the
+// host's command names and evaluated.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "HostSim.h"
+#include "MacMemory.h"
+#include "ToolboxControl.h"
+#include "framework/FourD.h"
+#include "framework/ValueBlock.h"
+
+namespace {
+
+std::string PStr(const unsigned char* p) {
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+class FourDProcessHostTest : public ::testing::TestWithParam<SInt32> {
+protected:
+    void SetUp() override {
+        fHost = std::make_unique<kvh::HostSim>();
+        fHost->State().version = GetParam();
+        fSavedVersion = FourD::fVersion;
+        fSavedAppType = FourD::fAppType;
+        FourD::fVersion = GetParam();
+        FourD::fCallBackAddress = &kvh_HostEntry;
+        FourD::fCallBack11Address = FourD::IsVersion11OrLater() ? &kvh_HostEntry11 : nullptr;
+        FourD::fAppType = -1;
+    }
+    void TearDown() override {
+        FourD::fCallBackAddress = nullptr;
+        FourD::fCallBack11Address = nullptr;
+        FourD::fVersion = fSavedVersion;
+        FourD::fAppType = fSavedAppType;
+        EXPECT_EQ(0, fHost->LiveStrings());
+        fHost.reset();
+    }
+    kvh::HostState& State() { return fHost->State(); }
+
+    std::unique_ptr<kvh::HostSim> fHost;
+    SInt32 fSavedVersion = 0, fSavedAppType = -1;
+};
+
+INSTANTIATE_TEST_SUITE_P(Hosts, FourDProcessHostTest, ::testing::Values(0x0810, 0x1130));
+
+struct Seen {
+    SInt32 process = 0;
+    long count = 0;
+};
+Seen gSeen;
+
+void NewProcessBody() {
+    gSeen.process = FourD::CurrentProcess();
+    ++gSeen.count;
+    FourD::KillXProcess();
+}
+
+TEST_P(FourDProcessHostTest, NewProcessRunsTheProcedureAsItsOwnProcess) {
+    gSeen = Seen();
+    long process = 0;
+    EXPECT_EQ(noErr, FourD::NewXProcess(reinterpret_cast<void*>(&NewProcessBody), "Mover", 0, &process));
+    EXPECT_EQ(2, process);
+    EXPECT_EQ(1, gSeen.count);
+    EXPECT_EQ(2, gSeen.process) << "the procedure runs in the new process";
+    EXPECT_EQ(1, FourD::CurrentProcess());
+    EXPECT_EQ(1, State().killedProcesses);
+}
+
+TEST_P(FourDProcessHostTest, AQueuedProcessIsFoundByNameUntilItRuns) {
+    gSeen = Seen();
+    State().runNewProcessesAtOnce = false;
+    long process = 0;
+    ASSERT_EQ(noErr,
+              FourD::NewXProcess(reinterpret_cast<void*>(&NewProcessBody), "\x83t\x8E worker", 0, &process));
+    EXPECT_EQ(0, gSeen.count);
+    EXPECT_EQ(process, FourD::FindProcess("ete WORKER")) << "case- and diacritics-insensitive";
+    EXPECT_EQ(2, FourD::GetNumProcesses());
+    fHost->RunQueuedProcesses();
+    EXPECT_EQ(1, gSeen.count);
+    EXPECT_EQ(process, gSeen.process);
+    EXPECT_EQ(0, FourD::FindProcess("\x83t\x8E worker"));
+}
+
+TEST_P(FourDProcessHostTest, ProcessNamesAndStatesReadBack) {
+    State().processes.push_back({5, "Web Server", -1});
+    char name[256];
+    EXPECT_EQ(noErr, FourD::GetProcessName(5, name));
+    EXPECT_STREQ("Web Server", name);
+    EXPECT_EQ(-1, FourD::GetProcessState(5));
+    EXPECT_EQ(0, FourD::FindProcess("Web Server")) << "a negative state is skipped";
+    EXPECT_EQ(1, FourD::GetNumActiveProcesses());
+}
+
+TEST_P(FourDProcessHostTest, StatementsRunThroughTheHostWhateverTheEntry) {
+    EXPECT_EQ(noErr, FourD::ShowProcess(5));
+    EXPECT_EQ(noErr, FourD::HideProcess(6));
+    ASSERT_EQ(2u, State().statements.size());
+    EXPECT_EQ("SHOW PROCESS(5)", State().statements[0]);
+    EXPECT_EQ("HIDE PROCESS(6)", State().statements[1]);
+    EXPECT_EQ(-1, FourD::ExecProc("NO SUCH THING(1)"));
+}
+
+TEST_P(FourDProcessHostTest, FormEventAndAppTypeEvaluateTheirCommands) {
+#if defined(KV_TARGET_WIN64)
+    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
+#endif
+    State().commandAnswers["Form event"] = kvh::Value::Longint(29);
+    State().commandAnswers["Application type"] = kvh::Value::Longint(4);
+    EXPECT_EQ(29, FourD::FormEvent());
+    EXPECT_EQ(4, FourD::GetAppType());
+    State().commandAnswers["Application type"] = kvh::Value::Longint(5);
+    EXPECT_EQ(4, FourD::GetAppType()) << "kept after the first success";
+}
+
+TEST_P(FourDProcessHostTest, CurrentUserIsEmptyWhenAMethodShadowsTheCommand) {
+#if defined(KV_TARGET_WIN64)
+    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
+#endif
+    State().commandAnswers["Current user"] = kvh::Value::Text("Designer");
+    unsigned char text[256];
+    EXPECT_EQ(noErr, FourD::CurrentUser(text));
+    EXPECT_EQ("Designer", PStr(text));
+    fHost->AddMethod("current USER", [](const std::vector<kvh::Value>&) { return kvh::Value::Text("x"); });
+    EXPECT_EQ(noErr, FourD::CurrentUser(text));
+    EXPECT_EQ("", PStr(text));
+}
+
+TEST_P(FourDProcessHostTest, MachineNameAndOwnerAreTexts) {
+#if defined(KV_TARGET_WIN64)
+    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
+#endif
+    State().commandAnswers["Current machine"] = kvh::Value::Text("Studio");
+    State().commandAnswers["Current machine owner"] = kvh::Value::Text("Ana");
+    unsigned char text[256];
+    EXPECT_EQ(noErr, FourD::GetMachineName(text));
+    EXPECT_EQ("Studio", PStr(text));
+    EXPECT_EQ(noErr, FourD::GetMachineOwner(text));
+    EXPECT_EQ("Ana", PStr(text));
+}
+
+TEST_P(FourDProcessHostTest, MethodsAreCalledByIdWithTheirParametersAndResult) {
+    std::vector<kvh::Value> got;
+    fHost->AddMethod("Other", [](const std::vector<kvh::Value>&) { return kvh::Value(); });
+    fHost->AddMethod("Sum", [&](const std::vector<kvh::Value>& p) {
+        got = p;
+        return kvh::Value::Longint(p[0].longint + p[1].longint);
+    });
+    unsigned char name[] = "\x03"
+                           "sum";
+    SInt32 id = FourD::GetMethodID(name);
+    EXPECT_EQ(2, id);
+    unsigned char missing[] = "\x04"
+                              "none";
+    EXPECT_EQ(0, FourD::GetMethodID(missing));
+
+    Handle values = NewHandleClear(3 * sizeof(ValueBlock));
+    ValueBlock* v = reinterpret_cast<ValueBlock*>(*values);
+    v[0].fKind = kKindUndefined;
+    v[1].fKind = kKindLongint;
+    v[1].u.fLongint = 40;
+    v[2].fKind = kKindLongint;
+    v[2].u.fLongint = 2;
+    EXPECT_EQ(noErr, FourD::CallMethodID(id, 2, values));
+    v = reinterpret_cast<ValueBlock*>(*values);
+    EXPECT_EQ(kKindLongint, SInt8(v[0].fKind));
+    EXPECT_EQ(42, SInt32(v[0].u.fLongint));
+    EXPECT_EQ(2u, got.size());
+    EXPECT_EQ(-50, FourD::CallMethodID(id, 3, values)) << "a handle too small for count + 1 values";
+    DisposeHandle(values);
+}
+
+TEST_P(FourDProcessHostTest, TokenizedFunctionsAnswerNumbersTextsAndVariables) {
+#if defined(KV_TARGET_WIN64)
+    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
+#endif
+    fHost->SetProcessVariable("vCount", kvh::Value::Longint(12));
+    struct Case {
+        const char* statement;
+        long expected;
+    } cases[] = {{"vCount", 12}, {"7", 7}, {"\"31\"", 31}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Handle text = nullptr;
+        ASSERT_EQ(noErr, PtrToHand(c.statement, &text, long(std::strlen(c.statement))));
+        char** tokens = nullptr;
+        ASSERT_EQ(noErr, FourD::TokenizeProc(text, &tokens));
+        ASSERT_NE(nullptr, tokens);
+        ValueBlock value{};
+        value.fKind = kKindUndefined;
+        EXPECT_EQ(noErr, FourD::ExecTokenizedFunc(tokens, &value));
+        long number = 0;
+        EXPECT_EQ(noErr, Value2Long(&value, &number));
+        EXPECT_EQ(c.expected, number);
+        FreeValueBlock(&value);
+        DisposeHandle(tokens);
+        DisposeHandle(text);
+    }
+}
+
+TEST_P(FourDProcessHostTest, ExecFuncReadsLongintsAndReals) {
+#if defined(KV_TARGET_WIN64)
+    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
+#endif
+    fHost->SetProcessVariable("vRatio", kvh::Value::Real(2.5));
+    unsigned char expression[] = "\x06"
+                                 "vRatio";
+    long value = 0;
+    EXPECT_EQ(noErr, FourD::ExecFunc(expression, &value));
+    EXPECT_EQ(2, value);
+    REAL_U real;
+    EXPECT_EQ(noErr, FourD::ExecFunc(expression, &real));
+    ValueBlock block{};
+    block.fKind = kKindReal;
+    block.u.fREAL = real;
+    double d = 0;
+    EXPECT_EQ(noErr, Value2NativeReal(&block, &d));
+    EXPECT_DOUBLE_EQ(2.5, d);
+}
+
+TEST_P(FourDProcessHostTest, MainThreadProcedureRunsBeforeTheCallReturns) {
+    if (!FourD::IsVersion11OrLater()) GTEST_SKIP() << "a version-11 operation";
+    int data = 0;
+    FourD::ExecuteOnMainThreadV11([](void* d) { *static_cast<int*>(d) = 7; }, &data);
+    EXPECT_EQ(7, data);
+}
+
+} // namespace
+
+namespace {
+
+TEST_P(FourDProcessHostTest, Version12TokensAreCopiedOutOfHostMemoryAndRun) {
+#if defined(KV_TARGET_WIN64)
+    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
+#endif
+    if (!FourD::IsVersion11OrLater()) GTEST_SKIP() << "a version-11 operation";
+    State().commandAnswers["Application type"] = kvh::Value::Longint(3);
+    char statement[] = "Application type";
+    char** tokens = nullptr;
+    ASSERT_EQ(noErr, FourD::TokenizeProcV12(statement, long(std::strlen(statement)), &tokens));
+    ASSERT_NE(nullptr, tokens);
+    EXPECT_EQ(0, fHost->LiveHandles()) << "the host's own token handle went back";
+    ValueBlock value{};
+    value.fKind = kKindUndefined;
+    EXPECT_EQ(noErr, FourD::ExecTokenizedFuncV12(tokens, &value));
+    EXPECT_EQ(3, SInt32(value.u.fLongint));
+    EXPECT_EQ(0, fHost->LiveHandles());
+    EXPECT_EQ(paramErr, FourD::ExecTokenizedFuncV12(nullptr, &value));
+    DisposeHandle(tokens);
+}
+
+TEST_P(FourDProcessHostTest, DataFileComesFromTheHostsCommandAndItsFolderIsTheOneThatHoldsIt) {
+#if defined(KV_TARGET_WIN)
+    GTEST_SKIP() << "the host's paths are HFS paths in this test; the Windows builds take native paths";
+#endif
+#if defined(KV_TARGET_WIN64)
+    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
+#endif
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "kv-datafile";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Base.4DD") << "data";
+    char hfs[1025];
+    ASSERT_EQ(noErr, TBFiles_PosixToHFSPath((folder / "Base.4DD").string().c_str(), hfs, sizeof hfs));
+    State().commandAnswers["Data file"] = kvh::Value::Text(hfs);
+    FSSpec spec{};
+    ASSERT_EQ(noErr, FourD::GetDataFile(&spec));
+    EXPECT_EQ("Base.4DD", PStr(spec.name));
+    FSSpec folderSpec{};
+    EXPECT_EQ(noErr, FourD::GetDataFolder(&folderSpec));
+    EXPECT_EQ("kv-datafile", PStr(folderSpec.name));
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// The typed variable classes: their kinds and declaration statements, declaring only when the host
+// does not hold the kind yet, the scalar getters and setters over the host simulator, and array
+// elements over a fake host that keeps the variables' blocks as the plug-in wrote them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "HostSim.h"
+#include "MacMemory.h"
+#include "framework/CArray.h"
+#include "framework/CFourDTypedVars.h"
+#include "framework/CTextBlock.h"
+#include "framework/FourD.h"
+#include "tests/unit/framework/FourDValuesTestsHost.h"
+
+namespace {
+
+std::string PStr(const unsigned char* p) {
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+class TypedVarHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fHost = std::make_unique<kvh::HostSim>();
+        fHost->State().version = 0x1130;
+        fSaved = {FourD::fVersion, FourD::fProgramInfo};
+        FourD::fVersion = 0x1130;
+        FourD::fProgramInfo = 0;
+        FourD::fCallBackAddress = &kvh_HostEntry;
+        FourD::fCallBack11Address = &kvh_HostEntry11;
+        auto& names = fHost->State().commandNames;
+        names[301] = "C_POINTER";
+        names[293] = "C_STRING";
+        names[604] = "C_BLOB";
+        names[219] = "ARRAY REAL";
+        names[221] = "ARRAY LONGINT";
+        names[222] = "ARRAY TEXT";
+#if defined(KV_TARGET_WIN64)
+        GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
+#endif
+    }
+    void TearDown() override {
+        FourD::fCallBackAddress = nullptr;
+        FourD::fCallBack11Address = nullptr;
+        FourD::fVersion = fSaved.first;
+        FourD::fProgramInfo = fSaved.second;
+        fHost.reset();
+    }
+    std::vector<std::string>& Statements() {
+        return fHost->State().statements;
+    }
+
+    std::unique_ptr<kvh::HostSim> fHost;
+    std::pair<SInt32, SInt32> fSaved;
+};
+
+TEST_F(TypedVarHostTest, EachClassHasItsKindAndDeclaration) {
+    CFourDPointerVar pointer("<>vTarget");
+    CFourDLongVar longint("vCount");
+    CFourDTextVar text("vText", 1);
+    CFourDBlobVar blob("vBlob");
+    CFourDBooleanVar boolean("vFlag");
+    CFourDRealVar real("vReal");
+    CFourDStringVar string("vName");
+    CFourDRealArrayVar reals("aReals");
+    CFourDTextArrayVar texts("<>aTexts");
+    CFourDLongArrayVar longs("aLongs");
+    CFourDLong2DArrayVar longs2D("aGrid");
+    CFourDText2DArrayVar texts2D("aPages");
+    struct Case {
+        CFourDBaseVar* var;
+        short kind;
+        const char* statement;
+    } cases[] = {
+        {&pointer, 23, "C_POINTER(<>vTarget)"},
+        {&longint, 9, "C_LONGINT(vCount)"},
+        {&text, 2, "C_TEXT(<>vText)"},
+        {&blob, 30, "C_BLOB(vBlob)"},
+        {&boolean, 6, "C_BOOLEAN(vFlag)"},
+        {&real, 1, "C_REAL(vReal)"},
+        {&string, 24, "C_STRING(255;vName)"},
+        {&reals, 14, "ARRAY REAL(aReals;0)"},
+        {&texts, 18, "ARRAY TEXT(<>aTexts;0)"},
+        {&longs, 16, "ARRAY LONGINT(aLongs;0)"},
+        {&longs2D, 13, "ARRAY LONGINT(aGrid;0;0)"},
+        {&texts2D, 13, "ARRAY TEXT(aPages;0;0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(c.kind, c.var->fKind);
+        char statement[256];
+        c.var->GetDeclaration(statement);
+        EXPECT_STREQ(c.statement, statement);
+    }
+    EXPECT_EQ("vTarget", PStr(pointer.fName));
+    EXPECT_TRUE(pointer.fInterprocess);
+}
+
+TEST_F(TypedVarHostTest, ElementKindsMapToArrayKinds) {
+    const short cases[][2] = {{1, 14}, {2, 18}, {4, 17}, {6, 22}, {9, 16}, {10, 19}, {24, 21}, {11, 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c[1], CFourDBaseArrayVar::ElementTypeToVarType(c[0])) << c[0];
+}
+
+TEST_F(TypedVarHostTest, AStringElementArrayHasNoDeclaration) {
+    CFourDBaseArrayVar names("aNames", kKindString);
+    EXPECT_EQ(kKindStringArray, names.fKind);
+    names.Declare();
+    EXPECT_TRUE(Statements().empty());
+}
+
+TEST_F(TypedVarHostTest, AVariableIsDeclaredOnlyWhileItLacksTheKind) {
+    CFourDLongVar count("vCount");
+    EXPECT_EQ(0, count.GetLongValue());
+    ASSERT_EQ(1u, Statements().size());
+    EXPECT_EQ("C_LONGINT(vCount)", Statements()[0]);
+    EXPECT_EQ(noErr, count.SetLongValue(41));
+    EXPECT_EQ(41, count.GetLongValue());
+    EXPECT_EQ(1u, Statements().size()) << "the host holds a longint now";
+    EXPECT_EQ(kvh::Value::Longint(41), fHost->ProcessVariable("vCount"));
+}
+
+TEST_F(TypedVarHostTest, ACompiledDatabaseDeclaresNoScalar) {
+    fHost->State().programInfo = kvh::kProgramCompiled;
+    CFourDRealVar real("vReal");
+    EXPECT_EQ(0, real.GetRealValue());
+    EXPECT_TRUE(Statements().empty());
+}
+
+TEST_F(TypedVarHostTest, ScalarsRoundTrip) {
+    CFourDRealVar real("vReal");
+    EXPECT_EQ(noErr, real.SetRealValue(2.25));
+    EXPECT_DOUBLE_EQ(2.25, real.GetRealValue());
+    CFourDBooleanVar flag("<>vFlag");
+    EXPECT_EQ(noErr, flag.SetBooleanValue(1));
+    EXPECT_EQ(1, flag.GetBooleanValue());
+    EXPECT_EQ(kvh::Value::Boolean(true), fHost->InterprocessVariable("vFlag"));
+    CFourDStringVar name("vName");
+    EXPECT_EQ(noErr, name.SetStringValue(reinterpret_cast<const unsigned char*>("\x04Kavi")));
+    unsigned char back[256];
+    name.GetStringValue(back);
+    EXPECT_EQ("Kavi", PStr(back));
+}
+
+TEST_F(TypedVarHostTest, TextsAreWrittenIntoTheDeclaredText) {
+    CFourDTextVar text("vText");
+    EXPECT_EQ(noErr, text.SetTextValue("hello"));
+    EXPECT_EQ(5, text.GetTextLength());
+    EXPECT_EQ(kvh::Value::Text("hello"), fHost->ProcessVariable("vText"));
+    CTextBlock block;
+    block.SetTo("stale");
+    text.GetTextValue(&block);
+    char chars[16] = {0};
+    block.CopyTo(chars);
+    EXPECT_STREQ("hello", chars);
+    block.SetLength(0);
+    char** handle = nullptr;
+    text.GetTextValue(&handle);
+    ASSERT_NE(nullptr, handle);
+    EXPECT_EQ(5, GetHandleSize(handle));
+    DisposeHandle(handle);
+}
+
+TEST_F(TypedVarHostTest, SetTextOnAVariableThatHoldsNoTextWritesNothing) {
+    // Without a name for the text declaration the host keeps the longint.
+    fHost->State().commandNames.erase(284);
+    fHost->SetProcessVariable("vText", kvh::Value::Longint(3));
+    CFourDTextVar text("vText");
+    EXPECT_EQ(noErr, text.SetTextValue("ignored"));
+    EXPECT_EQ(kvh::Value::Longint(3), fHost->ProcessVariable("vText"));
+    EXPECT_EQ(0, text.GetTextLength());
+}
+
+// A fake host that keeps each variable's block as written and answers declarations with success.
+class TypedVarArrayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+#if defined(KV_TARGET_WIN64)
+        GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
+#endif
+    }
+    TypedVarArrayTest() : fHost(0x0810) {
+        fHost.onClassic = [this](SInt32 selector, ParameterBlock& b) {
+            std::string name = PStr(b.name);
+            ValueBlock* value = static_cast<ValueBlock*>(b.handle);
+            switch (selector) {
+            case -19:
+            case -125:
+                if (fVars.count(name))
+                    *value = fVars[name];
+                else
+                    std::memset(value, 0, sizeof *value);
+                break;
+            case -20:
+            case -126:
+                fVars[name] = *value;
+                ++fWrites;
+                break;
+            case 82:
+                ++fDeclarations;
+                b.param1 = SInt32(intptr_t(NewHandle(0)));
+                break;
+            case -507:
+                std::memcpy(b.string,
+                            "\x05"
+                            "ARRAY",
+                            6);
+                break;
+            }
+            return 0;
+        };
+    }
+    FakeHost fHost;
+    std::map<std::string, ValueBlock> fVars;
+    int fWrites = 0, fDeclarations = 0;
+};
+
+TEST_F(TypedVarArrayTest, LongintElementsAreReadAndWrittenInTheHostsArray) {
+    CArray stored(kKindLongintArray);
+    ASSERT_EQ(noErr, stored.SetArraySize(3));
+    stored.AtPut(2, 20L);
+    fVars["aLongs"] = stored;
+    CFourDLongArrayVar longs("aLongs");
+    EXPECT_EQ(3, longs.GetNumElements());
+    EXPECT_EQ(20, longs.GetLongElementValue(2));
+    EXPECT_EQ(noErr, longs.SetLongElementValue(3, 30));
+    long back = 0;
+    stored.At(3, back);
+    EXPECT_EQ(30, back) << "written in the host's own elements";
+    EXPECT_EQ(0, fDeclarations);
+    EXPECT_EQ(noErr, longs.SetCurrentIndex(2));
+    EXPECT_EQ(2, longs.GetCurrentIndex());
+}
+
+TEST_F(TypedVarArrayTest, AnArrayOfAnotherKindIsDeclaredAndNotTouched) {
+    CArray stored(kKindRealArray);
+    fVars["aLongs"] = stored;
+    CFourDLongArrayVar longs("aLongs");
+    EXPECT_EQ(paramErr, longs.SetLongElementValue(1, 5));
+    EXPECT_EQ(0, fWrites);
+    EXPECT_GE(fDeclarations, 1);
+}
+
+TEST_F(TypedVarArrayTest, TextElementLengthsAreTheirCharactersOrZeroWhenMissing) {
+    CArray stored(kKindTextArray);
+    ASSERT_EQ(noErr, stored.SetArraySize(2));
+    CTextBlock* element = nullptr;
+    stored.At(1, &element);
+    ASSERT_NE(nullptr, element);
+    element->SetTo("four");
+    fVars["aTexts"] = stored;
+    CFourDTextArrayVar texts("aTexts");
+    EXPECT_EQ(4, texts.GetTextElementLength(1));
+    EXPECT_EQ(0, texts.GetTextElementLength(2));
+    EXPECT_EQ(0, texts.GetTextElementLength(9));
+    char value[32];
+    EXPECT_EQ(noErr, texts.SetTextElementValue(2, const_cast<char*>("second")));
+    texts.GetTextElementValue(2, value);
+    EXPECT_STREQ("second", value);
+    stored.SetArraySize(0);
+}
+
+TEST_F(TypedVarArrayTest, TwoDimensionalLongintsByRowAndColumn) {
+    CArray stored(kKind2DArray);
+    stored.RowRecord(0)->fKind = kKindLongintArray;
+    ASSERT_EQ(noErr, stored.SetArraySize(2));
+    fVars["aGrid"] = stored;
+    CFourDLong2DArrayVar grid("aGrid");
+    EXPECT_EQ(2, grid.GetNumRows());
+    EXPECT_EQ(noErr, grid.SetNumColumns(2, 3));
+    EXPECT_EQ(3, grid.GetNumColumns(2));
+    EXPECT_EQ(noErr, grid.SetLongElementValue(2, 3, 77));
+    EXPECT_EQ(77, grid.GetLongElementValue(2, 3));
+    CFourDText2DArrayVar pages("aGrid");
+    EXPECT_EQ(0, pages.GetTextElementLength(2, 3)) << "not a text grid";
+    stored.SetArraySize(0);
+}
+
+} // namespace
