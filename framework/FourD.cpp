@@ -161,6 +161,14 @@ void FourD::Init(PackInitBlock* block) {
     }
     PrefsSpecFromPath(fPrefsFolderPath, &fPrefsFolderSpec);
 
+#if defined(KV_TARGET_WIN)
+    // The host's low-memory block (classic call 159), where the Windows builds read what the Mac asks
+    // the Toolbox for; null when the host refuses.
+    ParameterBlock lowMem{};
+    CallFourD(159, lowMem);
+    fMacLowMem = lowMem.error == noErr ? lowMem.handle : nullptr;
+#endif
+
     fStartupProcess = CurrentProcess();
 }
 

@@ -40,6 +40,10 @@ public:
     static void* fAppInstance;
     // The native window handle of a host port (classic call 161).
     static void* MacPortToHWND(void* port);
+#if defined(KV_TARGET_WIN64)
+    // The host's highlight colour, addressed from its low-memory block; grey without one.
+    static void LMGetHiliteColor(RGBColor* color);
+#endif
 #endif
 
     // Calling protocol.

@@ -117,4 +117,5 @@ short __InitializeFourDPlugBundle();
 void __TerminateFourDPlugBundle();
 #endif
 
-extern "C" KV_PLUGIN_EXPORT void KV_ENTRY_CALL FourDPack(long selector, void* params, void* data, void* result);
+extern "C" KV_PLUGIN_EXPORT void KV_ENTRY_CALL FourDPack(long selector, void* params, void* data,
+                                                         void* result);

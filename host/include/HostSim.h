@@ -107,6 +107,11 @@ struct HostState {
     SInt16 freeStackError = 0;
     bool quitRequested = false;
     std::vector<HostProcess> processes{{1, "Main Process", 0}};
+#if defined(KV_TARGET_WIN64)
+    bool unicodeStrings = true; // string parameters are host Unicode strings (the 64-bit host's way)
+#else
+    bool unicodeStrings = false;
+#endif
     // Process services: the last request of each kind, the dying flag of the current process.
     bool processDying = false;
     SInt32 frozenProcess = 0, unfrozenProcess = 0, frontProcess = 0;
@@ -130,8 +135,12 @@ struct HostState {
     std::vector<std::string> statements;                     // every statement run, as text
     std::vector<std::pair<void*, SInt32>> queuedProcesses;   // procedure, process number
 
-    UInt16 VersionWord() const { return UInt16(version & 0xFFFF); }
-    std::string& PreferencesFolder() { return folders[0]; }
+    UInt16 VersionWord() const {
+        return UInt16(version & 0xFFFF);
+    }
+    std::string& PreferencesFolder() {
+        return folders[0];
+    }
 };
 
 // Host strings and handles given out and given back.

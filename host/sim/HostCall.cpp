@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "MacMemory.h"
+#include "host/sim/HostCharSets.h"
 #include "host/sim/HostInternal.h"
 
 namespace kvh {
@@ -59,6 +60,7 @@ std::string AsText(const Value& v) {
 
 class ParameterList {
 public:
+    explicit ParameterList(HostImpl& host) : fHost(host) {}
     ~ParameterList() {
         for (auto& p : fParams)
             Free(*p);
@@ -106,7 +108,7 @@ private:
         return *reinterpret_cast<const T*>(p.storage.bytes);
     }
 
-    static bool Fill(Param& p, const Value& v) {
+    bool Fill(Param& p, const Value& v) {
         switch (p.kind) {
         case kKindLongint:
         case kKindTime:
@@ -122,6 +124,10 @@ private:
             if (v.kind == ValueKind::Date) At<DateBlock>(p) = v.date;
             return true;
         case kKindString:
+            if (fHost.state.unicodeStrings) {
+                At<FDStringBlock>(p) = fHost.NewString(MacRomanToUTF16(AsText(v)));
+                return true;
+            }
             ToPString(AsText(v), p.storage.bytes, 256);
             return true;
         case kKindText: {
@@ -151,7 +157,7 @@ private:
         }
     }
 
-    static Value Read(const Param& p) {
+    Value Read(const Param& p) const {
         switch (p.kind) {
         case kKindLongint:
             return Value::Longint(At<SInt32>(p));
@@ -166,6 +172,11 @@ private:
             return Value::Date(d.fDay, d.fMonth, d.fYear);
         }
         case kKindString:
+            if (fHost.state.unicodeStrings) {
+                const LiveString* live = fHost.FindString(At<FDStringBlock>(p));
+                return Value::String(live ? UTF16ToMacRoman(live->units.data(), live->units.size() - 1)
+                                          : std::string());
+            }
             return Value::String(FromPString(p.storage.bytes));
         case kKindText: {
             ValueBlock b{};
@@ -189,8 +200,13 @@ private:
         }
     }
 
-    static void Free(Param& p) {
+    void Free(Param& p) {
         switch (p.kind) {
+        case kKindString:
+            // The host's own string of the parameter goes when the call is over.
+            if (fHost.state.unicodeStrings && fHost.FindString(At<FDStringBlock>(p)))
+                fHost.strings.erase(At<FDStringBlock>(p).fHost2);
+            break;
         case kKindText:
             if (At<TextBlock>(p).fHandle) DisposeHandle(At<TextBlock>(p).fHandle);
             break;
@@ -208,6 +224,7 @@ private:
         p.initial = nullptr;
     }
 
+    HostImpl& fHost;
     std::vector<std::unique_ptr<Param>> fParams;
     std::vector<void*> fPointers;
 };
@@ -333,7 +350,7 @@ CallResult HostSim::Call(const CommandInfo& command, const std::vector<Value>& a
         r.error = command.name + " is an area command: send it area events";
         return r;
     }
-    ParameterList params;
+    ParameterList params(*fImpl);
     if (!params.Build(command, args, r.error)) return r;
     ResultSlot result(command.resultKind);
     Raw(command.number, params.Pointers(), nullptr, result.Address());

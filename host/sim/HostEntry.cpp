@@ -25,6 +25,7 @@ const SelectorEntry kSelectors[] = {
     {kClassic, 57, AnswerSetMessages},
     {kBoth, -411, AnswerStructureFolder},
     {kClassic, 115, AnswerPreferencesPath},
+    {kClassic, 159, AnswerLowMemory},
     {kBoth, -427, AnswerFolderPath},
     {kClassic, 91, AnswerCurrentProcess},
     {kV11, -91, AnswerCurrentProcess},

@@ -64,6 +64,9 @@ struct HostImpl {
     UInt32 nextStringID = 1;
     std::set<Handle> handles;
 
+    // The host's low-memory block the Windows builds read (zeroed: no window list, no colours).
+    std::vector<UInt8> lowMemory = std::vector<UInt8>(1024, 0);
+
     HostCounters counters;
     std::vector<HostCall> calls;
 
@@ -85,6 +88,7 @@ SInt16 AnswerProgramInfo(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerSetMessages(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerStructureFolder(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerPreferencesPath(HostImpl&, CallFields&, FDEngineBlock*);
+SInt16 AnswerLowMemory(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerFolderPath(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerCurrentProcess(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerFreeStack(HostImpl&, CallFields&, FDEngineBlock*);
@@ -124,7 +128,8 @@ enum { kStringElementSize = 256 };
 Handle NewStringArrayHandle(const std::vector<std::string>& elements);
 std::vector<std::string> ReadStringArray(Handle elements, SInt32 count);
 
-// A POSIX folder as an HFS full path ending with ':' (false when the file layer cannot name it).
+// A folder as the host names it to the plug-in: an HFS full path ending with ':' over the file layer's
+// volumes, or on Windows its Windows path ending with '\' (false when it cannot be named).
 bool FolderToHFSPath(const std::string& posixFolder, std::string& hfs);
 
 } // namespace kvh

@@ -79,6 +79,11 @@ SInt16 AnswerPreferencesPath(HostImpl& host, CallFields& f, FDEngineBlock*) {
     return noErr;
 }
 
+SInt16 AnswerLowMemory(HostImpl& host, CallFields& f, FDEngineBlock*) {
+    f.handle = host.lowMemory.data();
+    return noErr;
+}
+
 SInt16 AnswerFolderPath(HostImpl& host, CallFields& f, FDEngineBlock* engine) {
     if (f.param3 != kTagG4DF) return -1;
     auto it = host.state.folders.find(SInt32(f.param1));

@@ -334,6 +334,7 @@ void FreeValueBlockStorage(ValueBlock& b) {
     std::memset(&b, 0, sizeof b);
 }
 
+#if !defined(_WIN32) // the Windows host names folders by their Windows paths: sim/win
 bool FolderToHFSPath(const std::string& posixFolder, std::string& hfs) {
     if (posixFolder.empty()) return false;
     char buffer[4096]; // a host path may be longer than what the plug-in keeps of it
@@ -343,5 +344,6 @@ bool FolderToHFSPath(const std::string& posixFolder, std::string& hfs) {
     if (hfs.back() != ':') hfs += ':';
     return true;
 }
+#endif
 
 } // namespace kvh

@@ -78,7 +78,8 @@ bool MacPathOf(const char* path, unsigned char* out) {
 // opened.
 std::string FinalPath(const char* path) {
     HANDLE h = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                           nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::string();
     char buffer[2050];
     DWORD n = GetFinalPathNameByHandleA(h, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
@@ -151,7 +152,8 @@ OSErr XFileSpecToNativePath(const FSSpec* spec, char* buffer, long* length) {
     FSSpec folder = *spec;
     folder.name[0] = 0;
     char folderPath[2050];
-    if (ASI_HFSpec(&folder, folderPath, sizeof folderPath) != noErr || !IsFolderPath(folderPath)) return dirNFErr;
+    if (ASI_HFSpec(&folder, folderPath, sizeof folderPath) != noErr || !IsFolderPath(folderPath))
+        return dirNFErr;
     DWORD n = GetLongPathNameCompat(folderPath, sPath, sizeof sPath);
     if (n == 0 || n >= sizeof sPath) return dirNFErr;
     AddBackslash(sPath, sizeof sPath);
@@ -377,7 +379,8 @@ OSErr DeleteDirSpec(const FSSpec* folder) {
     // A link in place of the folder is not followed: what it points to is not ours to delete.
     DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastOSErr();
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return dirNFErr;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return dirNFErr;
     char* leaf = std::strrchr(path, '\\');
     if (leaf && leaf > path) {
         std::string parent(path, size_t(leaf - path) + (leaf - path == 2 ? 1 : 0));
@@ -426,7 +429,8 @@ bool EmptyDirectory(const char* folder) {
     do {
         if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) continue;
         char child[280];
-        if (std::snprintf(child, sizeof child, "%s\\%s", folder, entry.cFileName) >= int(sizeof child)) continue;
+        if (std::snprintf(child, sizeof child, "%s\\%s", folder, entry.cFileName) >= int(sizeof child))
+            continue;
         // Never through a link: what it points to is not ours to delete.
         if (!IsItself(base, folder, entry.cFileName)) continue;
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -439,7 +443,8 @@ bool EmptyDirectory(const char* folder) {
             EmptyDirectory(child);
             RemoveDirectoryA(child);
         } else {
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(child, FILE_ATTRIBUTE_NORMAL);
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+                SetFileAttributesA(child, FILE_ATTRIBUTE_NORMAL);
             DeleteFileA(child);
         }
     } while (FindNextFileA(find, &entry));
@@ -517,7 +522,8 @@ unsigned long GetLongPathNameCompat(const char* src, char* dst, unsigned long si
         sLooked = true;
         HMODULE kernel = GetModuleHandleA("kernel32");
         if (kernel)
-            sLongPath = reinterpret_cast<LongPathProc>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetLongPathNameA")));
+            sLongPath = reinterpret_cast<LongPathProc>(
+                reinterpret_cast<void*>(GetProcAddress(kernel, "GetLongPathNameA")));
     }
     if (sLongPath) return sLongPath(src, dst, size);
     return ShortToLongPathName(src, dst, size);

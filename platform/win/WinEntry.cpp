@@ -75,7 +75,8 @@ extern "C" int WINAPI FourDDllMain(HINSTANCE module, DWORD reason, LPVOID) {
     }
     HWND window = static_cast<HWND>(FourD::fProcessWindow);
 #if defined(_WIN64)
-    FourD::fAppInstance = window ? reinterpret_cast<void*>(GetWindowLongPtrA(window, GWLP_HINSTANCE)) : nullptr;
+    FourD::fAppInstance =
+        window ? reinterpret_cast<void*>(GetWindowLongPtrA(window, GWLP_HINSTANCE)) : nullptr;
 #else
     FourD::fAppInstance = window ? reinterpret_cast<void*>(GetWindowLongA(window, GWL_HINSTANCE)) : nullptr;
 #endif

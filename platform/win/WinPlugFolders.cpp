@@ -148,7 +148,8 @@ short FourDPlug::GetTempFolderSpec(FSSpec* spec, bool create) {
         std::snprintf(name, sizeof name, "%s_%08X", fPlugInfo->fProductName,
                       unsigned(reinterpret_cast<uintptr_t>(FourD::fProcessWindow) & 0xFFFFFFFFu));
     else
-        std::snprintf(name, sizeof name, "%s_P%08X", fPlugInfo->fProductName, unsigned(GetCurrentProcessId()));
+        std::snprintf(name, sizeof name, "%s_P%08X", fPlugInfo->fProductName,
+                      unsigned(GetCurrentProcessId()));
     DWORD longLength = GetLongPathNameCompat(temp, nullptr, 0);
     if (longLength == 0) {
         OSErr error = GetLastOSErr();

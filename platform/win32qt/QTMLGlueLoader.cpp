@@ -65,7 +65,8 @@ void CutToParent(char* folder) {
 
 HMODULE LoadByPath(const char* path) {
     // Dependencies come from the library's own folder and the system's, never from the current folder.
-    HMODULE module = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    HMODULE module =
+        LoadLibraryExA(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
         module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     return module;
@@ -160,7 +161,8 @@ long QTML_Init() {
     CBusyCursor busy(FourD::fPluginInstance, 11566, 20, 10);
     if (!sGlue) sGlue = FindQTMLGlue(FourD::fPluginDir, FourD::fProcessFilePath);
     if (!sGlue) return kQTMLGlueNotFoundErr;
-    auto init = reinterpret_cast<InitGlueProc>(reinterpret_cast<void*>(GetProcAddress(sGlue, "__InitQTMLGlue")));
+    auto init =
+        reinterpret_cast<InitGlueProc>(reinterpret_cast<void*>(GetProcAddress(sGlue, "__InitQTMLGlue")));
     if (!init) return kQTMLGlueNoEntryErr;
     std::memset(&gQTMLGlueTable, 0, sizeof gQTMLGlueTable);
     gQTMLGlueTable.fVersion = kQTMLGlueTableVersion;

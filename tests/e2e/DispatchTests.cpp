@@ -35,6 +35,7 @@ TEST_F(PluginTest, VersionCommandFirstAnswersWithoutStartingQuickTime) {
     EXPECT_EQ(0, TBQT_EnterMoviesCount());
 }
 
+#if !defined(KV_TARGET_WIN64) // the 64-bit build starts no QuickTime: Win64CommandTests
 TEST_F(PluginTest, FirstQuickTimeCommandStartsQuickTimeOnce) {
     Host().Init();
     Host().Call("KV_GetVersion");
@@ -43,7 +44,9 @@ TEST_F(PluginTest, FirstQuickTimeCommandStartsQuickTimeOnce) {
     EXPECT_EQ(0, Result(Host().Call("KV_GetQuickTimeVersion")));
     EXPECT_EQ(1, TBQT_EnterMoviesCount());
 }
+#endif
 
+#if !defined(KV_TARGET_WIN64) // the 64-bit build starts no QuickTime: Win64CommandTests
 TEST_F(PluginTest, ShutDownAndInitialiseAgainRunsTheLazyStartAgain) {
     Host().Init();
     Host().Call("KV_GetQuickTimeVersion");
@@ -53,7 +56,9 @@ TEST_F(PluginTest, ShutDownAndInitialiseAgainRunsTheLazyStartAgain) {
     Host().Call("KV_GetQuickTimeVersion");
     EXPECT_EQ(2, TBQT_EnterMoviesCount());
 }
+#endif
 
+#if !defined(KV_TARGET_WIN64) // the 64-bit build starts no QuickTime: Win64CommandTests
 TEST_F(PluginTest, QuickTimeVersionGate) {
     struct Case {
         SInt32 qtim;
@@ -89,7 +94,9 @@ TEST_F(PluginTest, QuickTimeVersionGate) {
         EXPECT_EQ(0, Result(Host().Call("KV_GetVersion"))) << "the version command always runs";
     }
 }
+#endif
 
+#if !defined(KV_TARGET_WIN64) // the 64-bit build starts no QuickTime: Win64CommandTests
 TEST_F(PluginTest, QuickTimeVRVersionTexts) {
     TBGestalt_Set(Tag("qtvv"), 0x02104003, 0);
     Host().Init();
@@ -105,3 +112,4 @@ TEST_F(PluginTest, QuickTimeVRVersionTexts) {
     EXPECT_EQ(0, Result(r));
     EXPECT_EQ("00000000", r.values[0].text) << "no QuickTime VR";
 }
+#endif

@@ -48,6 +48,7 @@ class HostCallTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gPlugin = nullptr;
+        host.State().unicodeStrings = false; // this test's plug-in reads and writes classic strings
         host.Attach(FakeFourDPack,
                     {Command(1, "Area", {}, 0, kCommandIsArea), Command(7, "Strings", {0x58, 0x58}),
                      Command(10, "Everything",

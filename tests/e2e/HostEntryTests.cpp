@@ -37,6 +37,20 @@ std::u16string Units(const FDStringBlock& b) {
     return std::u16string(reinterpret_cast<const char16_t*>(b.fChars), size_t(b.fCount));
 }
 
+// A folder as the host names it: an HFS path ending with ':' (on Windows its Windows path, long form,
+// ending with '\\').
+#if defined(_WIN32)
+const char kFolderEnd = '\\';
+std::string HFSFolder(const std::string& path) {
+    std::error_code ignored;
+    std::string s = std::filesystem::absolute(path, ignored).lexically_normal().string();
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    if (s.empty() || s.back() != '\\') s += '\\';
+    return s;
+}
+#else
+const char kFolderEnd = ':';
 std::string HFSFolder(const std::string& posix) {
     char hfs[1025];
     EXPECT_EQ(noErr, TBFiles_PosixToHFSPath(posix.c_str(), hfs, sizeof hfs));
@@ -44,6 +58,7 @@ std::string HFSFolder(const std::string& posix) {
     if (s.empty() || s.back() != ':') s += ':';
     return s;
 }
+#endif
 
 class HostEntryTest : public ::testing::Test {
 protected:
@@ -130,7 +145,7 @@ TEST_F(HostEntryTest, SetMessagesSwitchesBit28) {
 TEST_F(HostEntryTest, StructureFolderIsAnHFSFolderPathOnBothEntries) {
     host.State().structureFolder = folder.string();
     std::string expected = HFSFolder(folder.string());
-    ASSERT_EQ(':', expected.back());
+    ASSERT_EQ(kFolderEnd, expected.back());
 
     EXPECT_EQ(0, Classic(-411));
     EXPECT_EQ(expected, PString(pb.name));
@@ -454,7 +469,9 @@ TEST_F(HostEntryTest, SettingAnEmptyBlockCreatesTheString) {
     V11(-614);
 }
 
-// Mac Roman and ANSI.
+// Mac Roman and ANSI. The classic block carries the texts' addresses in 32-bit parameters, so a 64-bit
+// host has no such call (the 64-bit plug-in never makes it).
+#if !defined(KV_TARGET_WIN64)
 
 struct CharsetCase {
     SInt32 direction; // 2 Mac to ANSI, 3 ANSI to Mac
@@ -501,6 +518,7 @@ TEST_F(HostEntryTest, EveryCharacterBothSidesHaveSurvivesARoundTrip) {
         EXPECT_EQ(mac[0], back[0]) << "Mac Roman byte " << c;
     }
 }
+#endif
 
 // Host handles.
 

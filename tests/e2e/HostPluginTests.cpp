@@ -85,6 +85,7 @@ TEST_F(HostPluginTest, Version12StartUpTagsOnlyTheFirstProgramInformationCall) {
     host.Deinit(-2);
 }
 
+#if !defined(KV_TARGET_WIN64) // the 64-bit build talks to version-11 hosts only
 TEST_F(HostPluginTest, Version10StartUpUsesOnlyTheClassicEntry) {
     host.State().version = 0x000010FF;
     host.Init(-1);
@@ -99,6 +100,7 @@ TEST_F(HostPluginTest, Version10StartUpUsesOnlyTheClassicEntry) {
     EXPECT_EQ(1, host.CountCalls(23, false));
     host.Deinit(-2);
 }
+#endif
 
 TEST_F(HostPluginTest, StartUpAsksOnlyWhatTheHostAnswersAndReturnsItsStrings) {
     host.State().version = 0x00001200;

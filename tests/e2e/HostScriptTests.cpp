@@ -137,6 +137,7 @@ kvh::CommandInfo Command(SInt16 number, const char* name, std::vector<UInt8> kin
 class HostScriptRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        host.State().unicodeStrings = false; // this test's plug-in reads and writes classic strings
         host.Attach(ScriptPlugin, {Command(1, "Area", {}, kCommandIsArea), Command(20, "Make", {0x49}),
                                    Command(21, "Use", {0x89}), Command(22, "Name", {0x98, 0x58})});
     }

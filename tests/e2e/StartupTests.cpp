@@ -55,12 +55,19 @@ TEST_P(StartupRoad, TakesItsEntryAndTagsAndReleasesEveryHostString) {
     EXPECT_EQ(0, Host().LiveStrings());
 }
 
+#if defined(KV_TARGET_WIN64)
+// The 64-bit build talks to version-11 hosts only: it has no classic road.
+INSTANTIATE_TEST_SUITE_P(HostVersions, StartupRoad,
+                         ::testing::Values(StartupCase{0x1100, true, true, false},
+                                           StartupCase{0x1200, true, true, true}));
+#else
 INSTANTIATE_TEST_SUITE_P(HostVersions, StartupRoad,
                          ::testing::Values(StartupCase{0x05FF, false, false, false},
                                            StartupCase{0x0600, true, false, false},
                                            StartupCase{0x10FF, true, false, false},
                                            StartupCase{0x1100, true, true, false},
                                            StartupCase{0x1200, true, true, true}));
+#endif
 
 #if defined(KV_TARGET_MAC)
 // The temporary folder of this host process: removed at shut-down with all it holds, without ever

@@ -12,7 +12,8 @@ using namespace tb;
 
 namespace {
 
-long ConvertBytes(const char* source, char* destination, long count, CFStringEncoding from, CFStringEncoding to) {
+long ConvertBytes(const char* source, char* destination, long count, CFStringEncoding from,
+                  CFStringEncoding to) {
     if (!source || !destination || count <= 0) return 0;
     for (long i = 0; i < count; ++i) {
         std::string out;
@@ -41,9 +42,11 @@ TB_API OSErr ASI_HFSpec(const FSSpec* spec, char* path, long size) {
 }
 
 TB_API long ASI_MacToAnsiBuf(const char* source, char* destination, long count) {
-    return ConvertBytes(source, destination, count, kCFStringEncodingMacRoman, kCFStringEncodingWindowsLatin1);
+    return ConvertBytes(source, destination, count, kCFStringEncodingMacRoman,
+                        kCFStringEncodingWindowsLatin1);
 }
 
 TB_API long ASI_AnsiToMacBuf(const char* source, char* destination, long count) {
-    return ConvertBytes(source, destination, count, kCFStringEncodingWindowsLatin1, kCFStringEncodingMacRoman);
+    return ConvertBytes(source, destination, count, kCFStringEncodingWindowsLatin1,
+                        kCFStringEncodingMacRoman);
 }

@@ -99,8 +99,8 @@ TB_API OSErr FSpRename(const FSSpec* spec, ConstStr255Param newName) {
     if (to == from) return noErr;
     os::ItemInfo a, b;
     // A name that differs only in case from the item's own is the item itself on a case-blind disk.
-    if (os::Stat(to, b, false) &&
-        (!os::Stat(from, a, false) || a.node != b.node || a.volume != b.volume || (a.node == 0 && a.volume == 0)))
+    if (os::Stat(to, b, false) && (!os::Stat(from, a, false) || a.node != b.node || a.volume != b.volume ||
+                                   (a.node == 0 && a.volume == 0)))
         return dupFNErr;
     err = os::Rename(from, to);
     if (err != noErr) return err;

@@ -1,6 +1,6 @@
 // Finder type, creator and flags of files: kept in the extended attribute kv.finfo (user.kv.finfo on
-// POSIX systems, a stream on Windows; 16 bytes, big-endian, laid out as FInfo), in memory for the load where the file system refuses attributes, and
-// otherwise derived from the file's extension.
+// POSIX systems, a stream on Windows; 16 bytes, big-endian, laid out as FInfo), in memory for the load where
+// the file system refuses attributes, and otherwise derived from the file's extension.
 #pragma once
 
 #include <string>

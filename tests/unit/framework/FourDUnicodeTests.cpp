@@ -12,7 +12,6 @@
 #include "framework/FourD.h"
 #include "tests/unit/framework/FourDValuesTestsHost.h"
 
-
 // The platform's byte encoding: Mac Roman on the Mac, the ANSI code page (Windows Latin-1) on Windows.
 #if defined(KV_TARGET_WIN)
 #define E_ACUTE "\xE9"
@@ -160,10 +159,7 @@ TEST_F(FourDUnicodeTest, HostStringsToBytes) {
 
 TEST_F(FourDUnicodeTest, BytesToUniCharArrays) {
     UniChar units[16];
-    EXPECT_EQ(FourD::CopyCharsBuffToUniChars("ab" E_ACUTE
-                                             "zz",
-                                             3, units),
-              0);
+    EXPECT_EQ(FourD::CopyCharsBuffToUniChars("ab" E_ACUTE "zz", 3, units), 0);
     EXPECT_EQ(ZeroTerminated(units), (std::vector<UniChar>{'a', 'b', 0x00E9, 0}));
     EXPECT_EQ(FourD::CopyCharsBuffToUniChars("ab", -1, units), paramErr);
     EXPECT_EQ(FourD::CopyCharsBuffToUniChars(nullptr, 1, units), paramErr);
@@ -195,6 +191,20 @@ TEST_F(FourDUnicodeTest, UniCharArraysToBytes) {
     EXPECT_EQ(p[0], 0);
 }
 
+#if defined(KV_TARGET_WIN64)
+TEST_F(FourDUnicodeTest, CharacterSetsAreCopiedUnchangedInThe64BitBuild) {
+    char out[300];
+    EXPECT_EQ(FourD::MacToAnsiCString("mac\x8E", out), 0);
+    EXPECT_STREQ(out, "mac\x8E");
+    EXPECT_EQ(FourD::AnsiToMacCString("ansi\xE9", out), 0);
+    EXPECT_STREQ(out, "ansi\xE9");
+    unsigned char p[] = "\x02pq";
+    Str255 pout;
+    FourD::AnsiToMacPString(p, pout);
+    EXPECT_EQ(P(pout), "pq");
+    EXPECT_EQ(fHost.Count(), 0u) << "no host call";
+}
+#else
 TEST_F(FourDUnicodeTest, CharacterSetsThroughTheHost) {
     fHost.onClassic = [](SInt32, ParameterBlock& b) -> SInt32 {
         const char* source = reinterpret_cast<const char*>(intptr_t(b.param3));
@@ -218,6 +228,7 @@ TEST_F(FourDUnicodeTest, CharacterSetsThroughTheHost) {
     EXPECT_EQ(FourD::AnsiToMacPString(p, pout), 3);
     EXPECT_EQ(P(pout), "PQ");
 }
+#endif
 
 // A host with pictures whose representations are described by texts.
 class HostPicturesTest : public FourDUnicodeTest {

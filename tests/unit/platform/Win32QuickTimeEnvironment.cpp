@@ -31,7 +31,8 @@ public:
     }
 };
 
-const ::testing::Environment* const sQuickTime = ::testing::AddGlobalTestEnvironment(new QuickTimeEnvironment);
+const ::testing::Environment* const sQuickTime =
+    ::testing::AddGlobalTestEnvironment(new QuickTimeEnvironment);
 
 } // namespace
 #endif

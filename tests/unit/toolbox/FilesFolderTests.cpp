@@ -56,7 +56,8 @@ TEST_F(FilesFolderTest, AFileInTheWayIsNoFolder) {
 
 TEST_F(FilesFolderTest, DefaultFoldersLieInAFolderOfThisProcess) {
 #if defined(_WIN32)
-    std::string base = std::filesystem::temp_directory_path().string() + "/kvtoolbox-" + std::to_string(getpid());
+    std::string base =
+        std::filesystem::temp_directory_path().string() + "/kvtoolbox-" + std::to_string(getpid());
 #else
     const char* tmp = getenv("TMPDIR");
     std::string base =

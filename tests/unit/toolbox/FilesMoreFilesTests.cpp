@@ -25,7 +25,8 @@ protected:
         return DeleteDirectory(fVRefNum, fsRtDirID, PS(name));
     }
     void Link(const std::string& target, const std::string& rel) {
-        ASSERT_TRUE(testsupport::MakeLink(PathOf(target), PathOf(rel), std::filesystem::is_directory(PathOf(target))));
+        ASSERT_TRUE(testsupport::MakeLink(PathOf(target), PathOf(rel),
+                                          std::filesystem::is_directory(PathOf(target))));
     }
     std::string FullPath(const FSSpec& spec, OSErr expected) {
         short length = -1;

@@ -58,7 +58,9 @@ protected:
         testsupport::RemoveTree(fRoot);
     }
 
-    std::string PathOf(const std::string& rel) const { return rel.empty() ? fRoot : fRoot + "/" + rel; }
+    std::string PathOf(const std::string& rel) const {
+        return rel.empty() ? fRoot : fRoot + "/" + rel;
+    }
     void MakeFolder(const std::string& rel) const {
         ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(PathOf(rel)))) << rel;
     }
@@ -73,7 +75,8 @@ protected:
     }
     bool Exists(const std::string& rel) const {
         std::error_code ignored;
-        return std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::u8path(PathOf(rel)), ignored));
+        return std::filesystem::exists(
+            std::filesystem::symlink_status(std::filesystem::u8path(PathOf(rel)), ignored));
     }
     // The file specification of an item below the volume's root ("a:b"), through FSMakeFSSpec.
     OSErr Spec(const std::string& partialPath, FSSpec& spec) const {

@@ -9,7 +9,8 @@ void ResetQuickTimeLayer() {
     HMODULE glue = GetModuleHandleA("QTMLGLUE.DLL");
     if (!glue) return;
     typedef void (*ResetProc)(void);
-    auto reset = reinterpret_cast<ResetProc>(reinterpret_cast<void*>(GetProcAddress(glue, "__ResetQTMLGlue")));
+    auto reset =
+        reinterpret_cast<ResetProc>(reinterpret_cast<void*>(GetProcAddress(glue, "__ResetQTMLGlue")));
     if (reset) reset();
 }
 } // namespace tb

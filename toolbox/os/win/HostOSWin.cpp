@@ -105,8 +105,9 @@ bool Attributes(const std::wstring& path, DWORD& attributes) {
 // The path a handle opened on `path` (not following a final link) really names, without its "\\?\"
 // prefix; empty when it cannot be opened.
 std::wstring FinalPath(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::wstring();
     wchar_t buffer[32768];
     DWORD n = GetFinalPathNameByHandleW(h, buffer, 32768, FILE_NAME_NORMALIZED);
@@ -161,7 +162,8 @@ OSErr DeleteContents(const std::wstring& folder) {
             err = DeleteContents(child);
             if (err == noErr && !RemoveDirectoryW(child.c_str())) err = LastError();
         } else {
-            if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (attributes & FILE_ATTRIBUTE_READONLY)
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (!DeleteFileW(child.c_str())) err = LastError();
         }
         if (first == noErr) first = err;
@@ -200,8 +202,10 @@ std::string CurrentFolder() {
 }
 
 bool NativeFullPath(const std::string& utf8, std::string& path) {
-    bool drive = utf8.size() >= 3 && IsDriveLetter(utf8[0]) && utf8[1] == ':' && (utf8[2] == '\\' || utf8[2] == '/');
-    bool network = utf8.size() >= 3 && (utf8[0] == '\\' || utf8[0] == '/') && (utf8[1] == '\\' || utf8[1] == '/');
+    bool drive =
+        utf8.size() >= 3 && IsDriveLetter(utf8[0]) && utf8[1] == ':' && (utf8[2] == '\\' || utf8[2] == '/');
+    bool network =
+        utf8.size() >= 3 && (utf8[0] == '\\' || utf8[0] == '/') && (utf8[1] == '\\' || utf8[1] == '/');
     if (!drive && !network) return false;
     path = Slashes(utf8);
     return true;
@@ -238,8 +242,9 @@ bool Stat(const std::string& path, ItemInfo& info, bool follow) {
     info.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     info.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    HANDLE h = CreateFileW(w.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, flags, nullptr);
+    HANDLE h =
+        CreateFileW(w.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, flags, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
         BY_HANDLE_FILE_INFORMATION fi;
         if (GetFileInformationByHandle(h, &fi)) {
@@ -289,8 +294,9 @@ OSErr RemoveFile(const std::string& path) {
 }
 
 OSErr Rename(const std::string& from, const std::string& to) {
-    return MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING) ? OSErr(noErr)
-                                                                                                  : LastError();
+    return MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+               ? OSErr(noErr)
+               : LastError();
 }
 
 OSErr DeleteTree(const std::string& path) {
@@ -299,7 +305,8 @@ OSErr DeleteTree(const std::string& path) {
         w.pop_back();
     DWORD attributes;
     if (!Attributes(w, attributes)) return LastError();
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return dirNFErr;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return dirNFErr;
     // A folder reached through a link is not the folder named.
     size_t cut = w.find_last_of(L'\\');
     if (cut != std::wstring::npos) {
@@ -349,7 +356,8 @@ OSErr WriteFile(FileRef file, const void* buffer, long count, long& done) {
     done = 0;
     while (done < count) {
         DWORD n = 0;
-        if (!::WriteFile(Handle(file), static_cast<const char*>(buffer) + done, DWORD(count - done), &n, nullptr))
+        if (!::WriteFile(Handle(file), static_cast<const char*>(buffer) + done, DWORD(count - done), &n,
+                         nullptr))
             return LastError();
         if (n == 0) return ioErr;
         done += long(n);
@@ -394,8 +402,8 @@ OSErr CloseFile(FileRef file) {
 // Extended attributes as alternate data streams, where the volume has them.
 bool ReadAttribute(const std::string& path, const char* name, void* data, size_t size) {
     std::wstring stream = SystemPath(path) + L":" + Wide(name);
-    HANDLE h = CreateFileW(stream.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(stream.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     DWORD got = 0;
     bool ok = ::ReadFile(h, data, DWORD(size), &got, nullptr) && got == size;
@@ -434,7 +442,8 @@ std::string ExecutablePath() {
 }
 
 void* LoadModule(const std::string& path) {
-    return reinterpret_cast<void*>(LoadLibraryExW(SystemPath(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    return reinterpret_cast<void*>(
+        LoadLibraryExW(SystemPath(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
 void* ModuleSymbol(void* module, const char* name) {

@@ -11,7 +11,8 @@
 
 extern "C" long __InitQTMLGlue(QTMLGlueTable* table) {
     // A table of another layout would receive pointers where the caller expects something else.
-    if (!table || table->fVersion != kQTMLGlueTableVersion || table->fSize != kQTMLGlueTableSize) return paramErr;
+    if (!table || table->fVersion != kQTMLGlueTableVersion || table->fSize != kQTMLGlueTableSize)
+        return paramErr;
     for (void*& slot : table->fSlots)
         slot = nullptr;
 #define TB_FUNCTION(ret, name, params, args)

@@ -1,0 +1,24 @@
+// The Windows host names folders to the plug-in by their Windows paths, in the long form and ending
+// with '\'.
+#include <windows.h>
+
+#include "host/sim/HostInternal.h"
+
+namespace kvh {
+
+bool FolderToHFSPath(const std::string& folder, std::string& path) {
+    if (folder.empty()) return false;
+    std::string given = folder;
+    for (char& c : given)
+        if (c == '/') c = '\\';
+    char full[MAX_PATH];
+    DWORD n = GetFullPathNameA(given.c_str(), sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full) return false;
+    char longForm[MAX_PATH];
+    DWORD m = GetLongPathNameA(full, longForm, sizeof longForm);
+    path = (m > 0 && m < sizeof longForm) ? std::string(longForm, m) : std::string(full, n);
+    if (path.back() != '\\') path += '\\';
+    return true;
+}
+
+} // namespace kvh

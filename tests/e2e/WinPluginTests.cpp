@@ -1,0 +1,193 @@
+// The Windows builds' plug-in module as the host sees it: exactly the exports of its build, the host's
+// Toolbox bound by ordinal (32-bit) or by name (64-bit), and the temporary folder of the host deleted at
+// shut-down without following a link.
+#if defined(KV_TARGET_WIN)
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "PluginFixture.h"
+#include "tests/support/Links.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const IMAGE_NT_HEADERS* Headers(HMODULE module) {
+    auto base = reinterpret_cast<const BYTE*>(module);
+    auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    return reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+}
+
+std::set<std::string> ExportNames(HMODULE module) {
+    std::set<std::string> names;
+    auto base = reinterpret_cast<const BYTE*>(module);
+    const IMAGE_DATA_DIRECTORY& dir =
+        Headers(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (dir.VirtualAddress == 0) return names;
+    auto exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    auto nameRVAs = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i)
+        names.insert(reinterpret_cast<const char*>(base + nameRVAs[i]));
+    return names;
+}
+
+struct Imports {
+    long byOrdinal = 0;
+    long byName = 0;
+};
+
+// How the module imports from one library.
+Imports ImportsFrom(HMODULE module, const char* library) {
+    Imports found;
+    auto base = reinterpret_cast<const BYTE*>(module);
+    const IMAGE_DATA_DIRECTORY& dir =
+        Headers(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (dir.VirtualAddress == 0) return found;
+    for (auto d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), library) != 0) continue;
+        auto thunk = reinterpret_cast<const IMAGE_THUNK_DATA*>(
+            base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
+        for (; thunk->u1.AddressOfData; ++thunk)
+            (IMAGE_SNAP_BY_ORDINAL(thunk->u1.Ordinal) ? found.byOrdinal : found.byName) += 1;
+    }
+    return found;
+}
+
+HMODULE PluginModule(kvh::HostSim& host) {
+    return GetModuleHandleA(host.PluginPath().c_str());
+}
+
+} // namespace
+
+TEST_F(PluginTest, TheModuleExportsExactlyTheEntriesOfItsBuild) {
+    HMODULE module = PluginModule(Host());
+    ASSERT_NE(nullptr, module) << Host().PluginPath();
+#if defined(KV_TARGET_WIN64)
+    EXPECT_EQ((std::set<std::string>{"DllMain", "FourDDllMain", "FourDPack", "FourDPackex"}),
+              ExportNames(module));
+#else
+    EXPECT_EQ((std::set<std::string>{"DllMain", "FourDPack", "_FourDDllMain@12"}), ExportNames(module));
+#endif
+}
+
+TEST_F(PluginTest, TheHostToolboxIsBoundByOrdinalIn32BitsAndByNameIn64Bits) {
+    Imports imports = ImportsFrom(PluginModule(Host()), "ASINTPPC.dll");
+#if defined(KV_TARGET_WIN64)
+    EXPECT_GT(imports.byName, 0);
+    EXPECT_EQ(0, imports.byOrdinal);
+#else
+    EXPECT_GT(imports.byOrdinal, 0);
+    EXPECT_EQ(0, imports.byName);
+#endif
+    EXPECT_EQ(0, ImportsFrom(PluginModule(Host()), "QTMLGLUE.DLL").byName +
+                     ImportsFrom(PluginModule(Host()), "QTMLGLUE.DLL").byOrdinal)
+        << "QuickTime's glue is loaded at run time, never bound";
+}
+
+#if defined(KV_TARGET_WIN32)
+TEST_F(PluginTest, TheGlueLibraryExportsItsTwoEntries) {
+    HMODULE glue = GetModuleHandleA("QTMLGLUE.DLL");
+    ASSERT_NE(nullptr, glue);
+    std::set<std::string> names = ExportNames(glue);
+    EXPECT_EQ(1u, names.count("__InitQTMLGlue"));
+    EXPECT_EQ(1u, names.count("__DeinitQTMLGlue"));
+}
+#endif
+
+// The temporary folder of this host: named after the host's window, or, for a host without one (as
+// here), after its process, so two windowless hosts never share one.
+class WinTempFolderTest : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        fTemp = fs::temp_directory_path();
+        fFolder = fTemp / ("KavimoLight_P" + Hex(GetCurrentProcessId()));
+        fOther = fTemp / ("KavimoLight_P" + Hex(GetCurrentProcessId() + 1));
+        fOutside = fTemp / ("kv-outside-" + std::to_string(GetCurrentProcessId()));
+        testsupport::RemoveTree(fFolder.string());
+        fs::create_directories(fOutside);
+        std::ofstream(fOutside / "keep.txt") << "precious";
+    }
+    void TearDown() override {
+        PluginTest::TearDown();
+        testsupport::RemoveTree(fFolder.string());
+        testsupport::RemoveTree(fOther.string());
+        testsupport::RemoveTree(fOutside.string());
+    }
+    static std::string Hex(unsigned long value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08lX", value);
+        return text;
+    }
+    fs::path fTemp, fFolder, fOther, fOutside;
+};
+
+TEST_F(WinTempFolderTest, ShutDownDeletesTheFolderOfThisHostAndLeavesAnotherAlone) {
+    fs::create_directories(fFolder / "nested" / "deeper");
+    std::ofstream(fFolder / "a.mov") << "data";
+    std::ofstream(fFolder / "nested" / "deeper" / "b.mov") << "data";
+    fs::create_directories(fOther);
+    Host().Init();
+    Host().Deinit();
+    EXPECT_FALSE(fs::exists(fFolder));
+    EXPECT_TRUE(fs::exists(fOther)) << "another host's folder is left alone";
+}
+
+TEST_F(WinTempFolderTest, ALinkInsideIsNeverFollowed) {
+    fs::create_directories(fFolder);
+    ASSERT_TRUE(testsupport::MakeLink(fOutside.string(), (fFolder / "to-outside").string(), true));
+    Host().Init();
+    Host().Deinit();
+    EXPECT_TRUE(fs::exists(fOutside / "keep.txt"));
+}
+
+TEST_F(WinTempFolderTest, ALinkInPlaceOfTheFolderIsNotFollowed) {
+    ASSERT_TRUE(testsupport::MakeLink(fOutside.string(), fFolder.string(), true));
+    Host().Init();
+    Host().Deinit();
+    EXPECT_TRUE(fs::exists(fOutside / "keep.txt"));
+}
+
+TEST_F(WinTempFolderTest, ShutDownWithoutAFolderDeletesNothing) {
+    Host().Init();
+    Host().Deinit();
+    EXPECT_TRUE(fs::exists(fOutside / "keep.txt"));
+    EXPECT_FALSE(fs::exists(fFolder));
+}
+// A host with a main window: the folder is named after the window (the window of this process whose
+// class is the host's path or a prefix of it, found when the plug-in is loaded).
+TEST(WinHostWindow, TheTemporaryFolderIsNamedAfterTheHostsWindow) {
+    TBControl_Reset();
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string className = std::string(exe).substr(0, 255);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = className.c_str();
+    RegisterClassA(&wc);
+    HWND window = CreateWindowA(className.c_str(), "4D", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                wc.hInstance, nullptr);
+    if (!window) GTEST_SKIP() << "no window without a display driver (the test prefix has wine's null one)";
+    char name[64];
+    std::snprintf(name, sizeof name, "KavimoLight_%08X", unsigned(reinterpret_cast<uintptr_t>(window)));
+    fs::path folder = fs::temp_directory_path() / name;
+    fs::create_directories(folder / "inside");
+    {
+        kvh::HostSim host;
+        ASSERT_TRUE(host.Load()) << host.LoadError();
+        host.Init();
+        host.Deinit();
+        host.Unload();
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    DestroyWindow(window);
+    UnregisterClassA(className.c_str(), wc.hInstance);
+    testsupport::RemoveTree(folder.string());
+    TBControl_Reset();
+}
+#endif

@@ -1,1 +1,0 @@
-# Windows-only test programs (added in a later step).
