@@ -11,7 +11,7 @@ else()
     kv_glob(KV_PLUGIN_SOURCES framework movie/glue platform/win)
     # From the movie road only the command table, and from imaging only the host's handles.
     file(GLOB KV_PLUGIN_MORE CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/movie/KavimoGlueTable.cpp
-         ${PROJECT_SOURCE_DIR}/imaging/HostHandles.cpp)
+         ${PROJECT_SOURCE_DIR}/movie/KavimoPlugObject.cpp ${PROJECT_SOURCE_DIR}/imaging/HostHandles.cpp)
     list(APPEND KV_PLUGIN_SOURCES ${KV_PLUGIN_MORE})
     list(FILTER KV_PLUGIN_SOURCES EXCLUDE REGEX "/framework/(CXArea|CXAreaManager)[^/]*\\.cpp$")
 endif()
