@@ -1,5 +1,5 @@
-// The plug-in's folders on the Mac: beside the plug-in, the maker's folder in the host's preferences,
-// the logs folder, and the temporary folder private to the running host process.
+// The plug-in's folders on the Mac: the folder beside the plug-in, the maker's folder in the host's
+// preferences, and the temporary folder private to the running host process.
 #include <cstdio>
 #include <cstring>
 
