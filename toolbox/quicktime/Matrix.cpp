@@ -33,11 +33,20 @@ Affine Affine::FromRecord(const MatrixRecord& r) {
     return a;
 }
 
-Affine Affine::FromStored(const std::array<int32_t, 9>& v) {
+MatrixRecord StoredToRecord(const std::array<int32_t, 9>& stored) {
     MatrixRecord r;
     for (int i = 0; i < 9; ++i)
-        r.matrix[i / 3][i % 3] = v[i];
-    return FromRecord(r);
+        r.matrix[i / 3][i % 3] = stored[size_t(i)];
+    return r;
+}
+
+void RecordToStored(const MatrixRecord& record, std::array<int32_t, 9>& stored) {
+    for (int i = 0; i < 9; ++i)
+        stored[size_t(i)] = record.matrix[i / 3][i % 3];
+}
+
+Affine Affine::FromStored(const std::array<int32_t, 9>& v) {
+    return FromRecord(StoredToRecord(v));
 }
 
 MatrixRecord Affine::ToRecord() const {

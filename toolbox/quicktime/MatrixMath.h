@@ -21,6 +21,10 @@ struct Affine {
     bool Inverse(Affine& out) const;
 };
 
+// Between a matrix as the movie file stores it (row by row) and QuickTime's record.
+MatrixRecord StoredToRecord(const std::array<int32_t, 9>& stored);
+void RecordToStored(const MatrixRecord& record, std::array<int32_t, 9>& stored);
+
 // The bounding box of a rectangle (left, top, right, bottom) through a matrix.
 void TransformBounds(const Affine& a, double& left, double& top, double& right, double& bottom);
 

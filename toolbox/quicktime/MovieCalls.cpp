@@ -233,17 +233,14 @@ void SetMovieBox(Movie theMovie, const Rect* boxRect) {
         a.m[2][0] = boxRect->left;
         a.m[2][1] = boxRect->top;
     }
-    const MatrixRecord rec = a.ToRecord();
-    for (int i = 0; i < 9; ++i)
-        m->header.matrix[size_t(i)] = rec.matrix[i / 3][i % 3];
+    tb::qt::RecordToStored(a.ToRecord(), m->header.matrix);
     SetError(noErr);
 }
 
 void GetMovieMatrix(Movie theMovie, MatrixRecord* matrix) {
     MOVIE_OR_RETURN();
     if (!matrix) return SetError(paramErr);
-    for (int i = 0; i < 9; ++i)
-        matrix->matrix[i / 3][i % 3] = m->header.matrix[size_t(i)];
+    *matrix = tb::qt::StoredToRecord(m->header.matrix);
     SetError(noErr);
 }
 
@@ -253,8 +250,7 @@ void SetMovieMatrix(Movie theMovie, const MatrixRecord* matrix) {
         m->header.matrix = tb::qtf::IdentityMatrix();
         return SetError(noErr);
     }
-    for (int i = 0; i < 9; ++i)
-        m->header.matrix[size_t(i)] = matrix->matrix[i / 3][i % 3];
+    tb::qt::RecordToStored(*matrix, m->header.matrix);
     SetError(noErr);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "QuickTime.h"
+#include "quicktime/MatrixMath.h"
 #include "quicktime/QTInternal.h"
 
 namespace tb::qt {
@@ -208,8 +209,7 @@ void SetTrackDimensions(Track theTrack, Fixed width, Fixed height) {
 void GetTrackMatrix(Track theTrack, MatrixRecord* matrix) {
     TRACK_OR_RETURN();
     if (!matrix) return SetError(paramErr);
-    for (int i = 0; i < 9; ++i)
-        matrix->matrix[i / 3][i % 3] = t->data.matrix[size_t(i)];
+    *matrix = tb::qt::StoredToRecord(t->data.matrix);
     SetError(noErr);
 }
 
@@ -219,8 +219,7 @@ void SetTrackMatrix(Track theTrack, const MatrixRecord* matrix) {
         t->data.matrix = tb::qtf::IdentityMatrix();
         return SetError(noErr);
     }
-    for (int i = 0; i < 9; ++i)
-        t->data.matrix[size_t(i)] = matrix->matrix[i / 3][i % 3];
+    tb::qt::RecordToStored(*matrix, t->data.matrix);
     SetError(noErr);
 }
 
