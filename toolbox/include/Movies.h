@@ -100,6 +100,16 @@ struct SoundDescription {
 
 static_assert(sizeof(wide) == 8, "wide");
 static_assert(sizeof(MatrixRecord) == 36, "MatrixRecord");
+// What GetMatrixType answers.
+enum : short {
+    identityMatrixType = 0,
+    translateMatrixType = 1,
+    scaleMatrixType = 2,
+    scaleTranslateMatrixType = 3,
+    linearMatrixType = 4,
+    linearTranslateMatrixType = 5,
+    perspectiveMatrixType = 6
+};
 static_assert(sizeof(FixedRect) == 16, "FixedRect");
 static_assert(sizeof(SampleDescription) == 16, "SampleDescription");
 static_assert(sizeof(ImageDescription) == 86, "ImageDescription");

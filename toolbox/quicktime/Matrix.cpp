@@ -284,6 +284,8 @@ Boolean TransformRect(const MatrixRecord* matrix, Rect* theRect, FixedPoint* poi
     if (!matrix || !theRect) return false;
     double l = theRect->left, t = theRect->top, r = theRect->right, b = theRect->bottom;
     const bool aligned = MapRect(matrix, l, t, r, b, points);
+    // The identity leaves the rectangle as it stands, even one whose sides are out of order.
+    if (GetMatrixType(matrix) == identityMatrixType) return true;
     *theRect = {ToShort(t), ToShort(l), ToShort(b), ToShort(r)};
     return aligned;
 }
