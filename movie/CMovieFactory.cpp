@@ -11,6 +11,7 @@
 #include "framework/utils/generic_list.h"
 #include "imaging/ProgressDialogs.h"
 #include "movie/CMovie.h"
+#include "movie/commands/AudioMeteringCommands.h"
 
 generic_list* CMovieFactory::fMovies = nullptr;
 
@@ -116,6 +117,8 @@ long CMovieFactory::ReferenceOf(CMovie* movie) {
 
 void CMovieFactory::DestroyMovie(CMovie* movie) {
     if (!IsAMovie(movie)) return;
+    EndVolumeMeteringSessionsForMovie(movie);
+    EndFreqMeteringSessionsForMovie(movie);
     UnlinkMovie(movie);
     delete movie;
 }

@@ -100,16 +100,6 @@ struct SoundDescription {
 
 static_assert(sizeof(wide) == 8, "wide");
 static_assert(sizeof(MatrixRecord) == 36, "MatrixRecord");
-// What GetMatrixType answers.
-enum : short {
-    identityMatrixType = 0,
-    translateMatrixType = 1,
-    scaleMatrixType = 2,
-    scaleTranslateMatrixType = 3,
-    linearMatrixType = 4,
-    linearTranslateMatrixType = 5,
-    perspectiveMatrixType = 6
-};
 static_assert(sizeof(FixedRect) == 16, "FixedRect");
 static_assert(sizeof(SampleDescription) == 16, "SampleDescription");
 static_assert(sizeof(ImageDescription) == 86, "ImageDescription");
@@ -121,6 +111,79 @@ typedef ImageDescription* ImageDescriptionPtr;
 typedef ImageDescriptionPtr* ImageDescriptionHandle;
 typedef SoundDescription* SoundDescriptionPtr;
 typedef SoundDescriptionPtr* SoundDescriptionHandle;
+
+// What GetMatrixType answers.
+enum : short {
+    identityMatrixType = 0,
+    translateMatrixType = 1,
+    scaleMatrixType = 2,
+    scaleTranslateMatrixType = 3,
+    linearMatrixType = 4,
+    linearTranslateMatrixType = 5,
+    perspectiveMatrixType = 6
+};
+
+// ---- QuickTime 7 audio: properties, metering levels and Core Audio's stream and layout records
+typedef OSType QTPropertyClass;
+typedef OSType QTPropertyID;
+typedef OSType QTPropertyValueType;
+typedef void* QTPropertyValuePtr;
+typedef UInt32 ByteCount;
+typedef float Float32;
+typedef double Float64;
+typedef UInt32 AudioChannelLabel;
+typedef UInt32 AudioChannelLayoutTag;
+
+enum : OSType {
+    kQTPropertyClass_Audio = 0x61756469,                                    // 'audi'
+    kQTAudioPropertyID_DeviceChannelLayout = 0x64636C79,                    // 'dcly'
+    kQTPropertyClass_SoundDescription = 0x73646573,                         // 'sdes'
+    kQTSoundDescriptionPropertyID_AudioStreamBasicDescription = 0x61736264, // 'asbd'
+    kQTSoundDescriptionPropertyID_AudioChannelLayout = 0x636C6179,          // 'clay'
+    kQTAudioMeter_MonoMix = 0x6D6F6D78,                                     // 'momx'
+    kQTAudioMeter_StereoMix = 0x73746D78,                                   // 'stmx'
+    kQTAudioMeter_DeviceMix = 0x64657620,                                   // 'dev '
+};
+enum : AudioChannelLayoutTag {
+    kAudioChannelLayoutTag_UseChannelDescriptions = 0,
+    kAudioChannelLayoutTag_UseChannelBitmap = 1 << 16,
+};
+
+struct AudioStreamBasicDescription {
+    Float64 mSampleRate;
+    UInt32 mFormatID;
+    UInt32 mFormatFlags;
+    UInt32 mBytesPerPacket;
+    UInt32 mFramesPerPacket;
+    UInt32 mBytesPerFrame;
+    UInt32 mChannelsPerFrame;
+    UInt32 mBitsPerChannel;
+    UInt32 mReserved;
+};
+struct AudioChannelDescription {
+    AudioChannelLabel mChannelLabel;
+    UInt32 mChannelFlags;
+    Float32 mCoordinates[3];
+};
+struct AudioChannelLayout {
+    AudioChannelLayoutTag mChannelLayoutTag;
+    UInt32 mChannelBitmap;
+    UInt32 mNumberChannelDescriptions;
+    AudioChannelDescription mChannelDescriptions[1];
+};
+// Levels as the metering calls fill them: the caller sets the counts, one float per channel (and band).
+struct QTAudioVolumeLevels {
+    UInt32 numChannels;
+    Float32 level[1];
+};
+struct QTAudioFrequencyLevels {
+    UInt32 numChannels;
+    UInt32 numFrequencyBands;
+    Float32 level[1];
+};
+static_assert(sizeof(AudioStreamBasicDescription) == 40, "AudioStreamBasicDescription");
+static_assert(sizeof(AudioChannelDescription) == 20, "AudioChannelDescription");
+static_assert(sizeof(AudioChannelLayout) == 32, "AudioChannelLayout");
 
 // ---- procedures (plain function pointers; the UPP calls exist for source compatibility)
 typedef OSErr (*MovieProgressProcPtr)(Movie theMovie, short message, short whatOperation, Fixed percentDone,

@@ -254,16 +254,9 @@ void SetMovieMatrix(Movie theMovie, const MatrixRecord* matrix) {
     SetError(noErr);
 }
 
-namespace {
-bool KnownMix(FourCharCode mix) {
-    // The device mix, the pre-effects mix and the post-effects mix.
-    return mix == FOUR_CHAR_CODE("dev ") || mix == FOUR_CHAR_CODE("pref") || mix == FOUR_CHAR_CODE("post");
-}
-} // namespace
-
 OSStatus SetMovieAudioVolumeMeteringEnabled(Movie theMovie, FourCharCode whatMixToMeter, Boolean enabled) {
     MOVIE_OR_RETURN(invalidMovie);
-    if (!KnownMix(whatMixToMeter)) return Fail<OSStatus>(paramErr, paramErr);
+    if (!tb::qt::KnownAudioMix(whatMixToMeter)) return Fail<OSStatus>(paramErr, paramErr);
     m->volumeMetering = enabled;
     SetError(noErr);
     return noErr;
@@ -271,7 +264,7 @@ OSStatus SetMovieAudioVolumeMeteringEnabled(Movie theMovie, FourCharCode whatMix
 
 OSStatus GetMovieAudioVolumeMeteringEnabled(Movie theMovie, FourCharCode whatMixToMeter, Boolean* enabled) {
     MOVIE_OR_RETURN(invalidMovie);
-    if (!KnownMix(whatMixToMeter) || !enabled) return Fail<OSStatus>(paramErr, paramErr);
+    if (!tb::qt::KnownAudioMix(whatMixToMeter) || !enabled) return Fail<OSStatus>(paramErr, paramErr);
     *enabled = m->volumeMetering;
     SetError(noErr);
     return noErr;
@@ -280,10 +273,10 @@ OSStatus GetMovieAudioVolumeMeteringEnabled(Movie theMovie, FourCharCode whatMix
 OSStatus SetMovieAudioFrequencyMeteringNumBands(Movie theMovie, FourCharCode whatMixToMeter,
                                                 UInt32* ioNumBands) {
     MOVIE_OR_RETURN(invalidMovie);
-    if (!KnownMix(whatMixToMeter)) return Fail<OSStatus>(paramErr, paramErr);
-    // Up to 32 bands are granted.
+    if (!tb::qt::KnownAudioMix(whatMixToMeter)) return Fail<OSStatus>(paramErr, paramErr);
+    // Up to the most the meter grants.
     UInt32 bands = ioNumBands ? *ioNumBands : 0;
-    if (bands > 32) bands = 32;
+    if (bands > State().maxFrequencyBands) bands = State().maxFrequencyBands;
     m->frequencyBands = bands;
     if (ioNumBands) *ioNumBands = bands;
     SetError(noErr);

@@ -104,10 +104,18 @@ struct QTState {
     short nextMovieFileRef = kMovieFileRefNumBase;
 
     qtf::IOCounters io;
+
+    // Audio as the test controls set it: the meters' levels, the device's channels, the bands granted.
+    std::vector<float> meterLevels;
+    long deviceChannels = 2;
+    UInt32 maxFrequencyBands = 32;
 };
 
 QTState& State();
 void ResetState();
+
+// The audio mixes the meters know.
+bool KnownAudioMix(FourCharCode mix);
 
 // ---- errors: every call ends by setting its result (which also feeds the sticky error and the
 // error procedure).
