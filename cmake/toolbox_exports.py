@@ -41,6 +41,7 @@ ORDINAL_BLOCKS = {
     "QuickTime": (4000, 3000),
     "Resources": (7000, 200),
     "Scrap": (7200, 100),
+    "SequenceGrabber": (9800, 200),
     "StdCompression": (7300, 100),
     "TextUtils": (7400, 200),
     "Windows": (7600, 200),

@@ -32,6 +32,7 @@ ComponentState& State() {
     if (!state.registered) {
         state.registered = true;
         tb::RegisterStandardCompression();
+        tb::RegisterSequenceGrabber();
     }
     return state;
 }
@@ -104,6 +105,7 @@ void ResetComponents() {
     state.components.clear();
     state.registered = false;
     ResetStandardCompression();
+    ResetSequenceGrabber();
 }
 
 } // namespace tb

@@ -80,6 +80,11 @@ constexpr int16_t endOfDataReached = -2046;
 constexpr int16_t dataNoDataRef = -2047;
 constexpr int16_t kQTPropertyNotSupportedErr = -2195;
 constexpr int16_t kQTPropertyBadValueSizeErr = -2196;
+// Sequence grabber.
+constexpr int16_t noDeviceForChannel = -9400;
+constexpr int16_t cantDoThatInCurrentMode = -9402;
+constexpr int16_t couldntGetRequiredComponent = -9405;
+constexpr int16_t badSGChannel = -9406;
 constexpr int16_t noMovieFound = -2048;
 constexpr int16_t badDataRefIndex = -2050;
 constexpr int16_t noDefaultDataRef = -2051;

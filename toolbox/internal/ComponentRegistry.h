@@ -26,7 +26,10 @@ long LiveComponentInstances();
 
 // Registers the components that the platform layer itself carries (called at start-up and reset).
 void RegisterStandardCompression();
+void RegisterSequenceGrabber();
 // Forgets the scripted dialog answers and what the dialogs showed.
 void ResetStandardCompression();
+// Puts the simulated capture devices back to their start (a 640 by 480 camera and a microphone).
+void ResetSequenceGrabber();
 
 } // namespace tb

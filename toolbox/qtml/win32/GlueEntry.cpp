@@ -6,6 +6,7 @@
 #include "QTML.h"
 #include "QTMLGlue.h"
 #include "QuickTime.h"
+#include "SequenceGrabber.h"
 #include "StdCompression.h"
 #include "internal/Reset.h"
 
@@ -20,6 +21,7 @@ extern "C" long __InitQTMLGlue(QTMLGlueTable* table) {
 #include "lists/Components.inc"
 #include "lists/QTML.inc"
 #include "lists/QuickTime.inc"
+#include "lists/SequenceGrabber.inc"
 #include "lists/StdCompression.inc"
 #undef QT_FUNCTION
 #undef TB_FUNCTION
