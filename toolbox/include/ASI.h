@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Files.h"
+#include "QuickDraw.h"
 
 #define TB_FUNCTION TB_DECLARE
 #include "lists/ASI.inc"
