@@ -1,8 +1,6 @@
 // QuickTime 7's audio-metering calls, bound when first used: older QuickTime for Windows lacks them, so
-// the plug-in must load without them. The client library is loaded once and kept; each entry is looked
-// up once and kept.
-#include <windows.h>
-
+// the plug-in must load without them. Each entry is looked up once in the client library and kept.
+#include "platform/win32qt/QTMLClient.h"
 #include "platform/win32qt/Win32Bridges.h"
 
 namespace {
@@ -10,26 +8,17 @@ namespace {
 typedef OSErr (*VolumeMeteringProc)(Movie, FourCharCode, Boolean);
 typedef OSErr (*FrequencyBandsProc)(Movie, FourCharCode, UInt32*);
 
-HMODULE sClient = nullptr;
 bool sVolumeLookedUp = false;
 bool sBandsLookedUp = false;
 VolumeMeteringProc sVolumeMetering = nullptr;
 FrequencyBandsProc sFrequencyBands = nullptr;
 
-// A missing library is looked for again at the next call (QuickTime may be installed meanwhile). Only
-// the system's folders and the host program's are searched, never the current folder.
-HMODULE Client() {
-    if (!sClient)
-        sClient = LoadLibraryExA("QTMLClient.dll", nullptr,
-                                 LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return sClient;
-}
-
+// Without the library nothing is remembered, so a later call looks again.
 template <class Proc> Proc Entry(const char* name, bool& lookedUp, Proc& proc) {
     if (lookedUp) return proc;
-    HMODULE client = Client();
+    void* client = QTMLClientLibrary();
     if (!client) return nullptr;
-    proc = reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(client, name)));
+    proc = reinterpret_cast<Proc>(QTMLClientEntry(client, name));
     lookedUp = true;
     return proc;
 }

@@ -1,13 +1,10 @@
 // Regions between the host and QuickTime. The two keep regions of their own and share only Windows'
 // native regions: the host library gives the native form of a host region, QuickTime converts to and
 // from its own, and the way back into a host region is rebuilt rectangle by rectangle.
-#include <windows.h>
-
-#include <vector>
-
 #include "ASI.h"
 #include "MacMemory.h"
 #include "QTML.h"
+#include "platform/win32qt/NativeRegionData.h"
 #include "platform/win32qt/Win32Bridges.h"
 
 RgnHandle ASIRgnToQTMLRgn(RgnHandle asiRgn, RgnHandle* qtmlRgn) {
@@ -24,34 +21,32 @@ void QTMLRgnToASIRgn(RgnHandle qtmlRgn, RgnHandle* asiRgn) {
     HRGN native = static_cast<HRGN>(MacRegionToNativeRegion(qtmlRgn));
     if (!native) return;
     *asiRgn = HRGNToASIRgn(native);
-    DeleteObject(native);
+    DeleteNativeRegion(native);
 }
 
 RgnHandle HRGNToASIRgn(HRGN region) {
-    DWORD size = region ? GetRegionData(region, 0, nullptr) : 0;
-    if (size < sizeof(RGNDATAHEADER)) return nullptr;
+    unsigned long size = GetNativeRegionDataSize(region);
+    if (size == 0) return nullptr;
     Ptr data = NewPtr(Size(size));
     if (!data) return nullptr;
     RgnHandle result = nullptr;
-    RGNDATA* rgnData = reinterpret_cast<RGNDATA*>(data);
-    if (GetRegionData(region, size, rgnData) == size) {
+    const NativeRegionRect* rects = nullptr;
+    long count = ReadNativeRegionRects(region, data, size, &rects);
+    if (count >= 0) {
         result = NewRgn();
         RgnHandle work = NewRgn();
-        if (result && work) {
-            const RECT* rects = reinterpret_cast<const RECT*>(rgnData->Buffer);
-            for (DWORD i = 0; i < rgnData->rdh.nCount; ++i) {
-                SetRectRgn(work, short(rects[i].left), short(rects[i].top), short(rects[i].right),
-                           short(rects[i].bottom));
-                UnionRgn(result, work, result);
-                if (QDError() != noErr) {
-                    DisposeRgn(result);
-                    result = nullptr;
-                    break;
-                }
-            }
-        } else if (result) {
+        if (!work && result) {
             DisposeRgn(result);
             result = nullptr;
+        }
+        for (long i = 0; result && i < count; ++i) {
+            SetRectRgn(work, short(rects[i].left), short(rects[i].top), short(rects[i].right),
+                       short(rects[i].bottom));
+            UnionRgn(result, work, result);
+            if (QDError() != noErr) {
+                DisposeRgn(result);
+                result = nullptr;
+            }
         }
         if (work) DisposeRgn(work);
     }

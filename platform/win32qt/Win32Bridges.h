@@ -4,10 +4,10 @@
 // CTextBlockToFSSpec and FSSpecToCTextBlock (framework/utils/FullPaths.h).
 #pragma once
 
-#include <windows.h>
-
 #include "Files.h"
+#include "MacWindows.h"
 #include "Movies.h"
+#include "platform/win32qt/NativeRegionData.h"
 
 // A QuickTime region for a host region: the region already in *qtmlRgn is disposed first; null when the
 // host region has no native form.

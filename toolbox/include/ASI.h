@@ -3,7 +3,11 @@
 #pragma once
 
 #include "Files.h"
-#include "QuickDraw.h"
+
+// Regions as QuickDraw.h declares them (this header is also read beside Windows' own headers).
+struct MacRegion;
+typedef MacRegion* RgnPtr;
+typedef RgnPtr* RgnHandle;
 
 #define TB_FUNCTION TB_DECLARE
 #include "lists/ASI.inc"

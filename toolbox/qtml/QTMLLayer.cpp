@@ -110,6 +110,21 @@ void QTMLTextFace(StyleParameter face) {
 void QTMLTextMode(short mode) {
     TextMode(mode);
 }
+GDHandle QTMLGetGWorldDevice(GWorldPtr offscreenGWorld) {
+    return GetGWorldDevice(offscreenGWorld);
+}
+Boolean QTMLLockPixels(PixMapHandle pm) {
+    return LockPixels(pm);
+}
+void QTMLUnlockPixels(PixMapHandle pm) {
+    UnlockPixels(pm);
+}
+void QTMLAllowPurgePixels(PixMapHandle pm) {
+    AllowPurgePixels(pm);
+}
+void QTMLNoPurgePixels(PixMapHandle pm) {
+    NoPurgePixels(pm);
+}
 RgnHandle QTMLNewRgn(void) {
     return NewRgn();
 }

@@ -1,7 +1,5 @@
 // The host library's native region of a host region. The library keeps it: one per region, made again
 // at each request (the region may have changed since), released at the platform's reset.
-#include <windows.h>
-
 #include <map>
 
 #include "ASI.h"
@@ -10,8 +8,8 @@
 
 namespace {
 
-std::map<RgnHandle, HRGN>& NativeRegions() {
-    static std::map<RgnHandle, HRGN>* regions = new std::map<RgnHandle, HRGN>;
+std::map<RgnHandle, void*>& NativeRegions() {
+    static std::map<RgnHandle, void*>* regions = new std::map<RgnHandle, void*>;
     return *regions;
 }
 
@@ -20,11 +18,13 @@ std::map<RgnHandle, HRGN>& NativeRegions() {
 TB_API void* ASI_RgnToHRGN(RgnHandle rgn) {
     tb::Bands bands;
     if (!tb::ReadRegion(rgn, bands)) return nullptr;
-    HRGN& held = NativeRegions()[rgn];
-    if (held) DeleteObject(held);
-    held = tb::NativeRegionOfBands(bands);
-    HRGN made = held;
-    if (!made) NativeRegions().erase(rgn);
+    auto held = NativeRegions().find(rgn);
+    if (held != NativeRegions().end()) {
+        tb::DeleteNativeRegion(held->second);
+        NativeRegions().erase(held);
+    }
+    void* made = tb::NativeRegionOfBands(bands);
+    if (made) NativeRegions()[rgn] = made;
     return made;
 }
 
@@ -35,7 +35,7 @@ TB_API long TBASI_LiveNativeRegions(void) {
 namespace tb {
 void ResetNativeRegions() {
     for (auto& held : NativeRegions())
-        DeleteObject(held.second);
+        DeleteNativeRegion(held.second);
     NativeRegions().clear();
 }
 } // namespace tb

@@ -1,12 +1,11 @@
 // QuickTime for Windows' conversions between native regions and its own regions.
-#include <windows.h>
+#include "internal/NativeRegions.h"
 
 #include "QTML.h"
-#include "internal/NativeRegions.h"
 
 RgnHandle NativeRegionToMacRegion(void* nativeRegion) {
     tb::Bands bands;
-    if (!tb::BandsOfNativeRegion(static_cast<HRGN>(nativeRegion), bands)) return nullptr;
+    if (!tb::BandsOfNativeRegion(nativeRegion, bands)) return nullptr;
     RgnHandle region = NewRgn();
     if (region && !tb::WriteRegion(region, bands)) {
         DisposeRgn(region);
