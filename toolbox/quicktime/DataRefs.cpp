@@ -10,6 +10,7 @@
 #include "MacMemory.h"
 #include "QuickTime.h"
 #include "ToolboxControl.h"
+#include "os/HostOS.h"
 #include "quicktime/QTInternal.h"
 #include "quicktime/URLFetch.h"
 #include "quicktime/format/MovieFile.h"
@@ -82,7 +83,8 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// The POSIX path of a file: URL ("file:///a/b", "file://localhost/a/b", "file:/a/b"); false otherwise.
+// The path of a file: URL ("file:///a/b", "file://localhost/a/b", "file:/a/b"; on Windows the drive
+// follows the slash: "file:///C:/a/b"); false otherwise.
 bool FileURLPath(const std::string& url, std::string& path) {
     if (Lower(url.substr(0, 5)) != "file:") return false;
     std::string rest = url.substr(5);
@@ -96,6 +98,8 @@ bool FileURLPath(const std::string& url, std::string& path) {
     }
     if (rest.empty() || rest[0] != '/') return false;
     path = PercentDecode(rest);
+    // "/C:/a" names the drive's path where the system has drives.
+    if (path.size() >= 3 && path[2] == ':' && !tb::os::RootOf(path.substr(1)).empty()) path.erase(0, 1);
     return true;
 }
 

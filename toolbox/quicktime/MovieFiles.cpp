@@ -13,6 +13,7 @@
 #include "MacMemory.h"
 #include "QuickTime.h"
 #include "ToolboxControl.h"
+#include "os/HostOS.h"
 #include "quicktime/QTInternal.h"
 #include "quicktime/format/MovieFile.h"
 
@@ -35,6 +36,22 @@ std::vector<TrackObject*> TracksToWrite(const MovieObject& m, bool activeOnly) {
     for (const auto& t : m.tracks)
         if (!activeOnly || (t->data.flags & 1)) tracks.push_back(t.get());
     return tracks;
+}
+
+// Puts the new file in the place of the old one, also while a movie reads the old one: where an open
+// file cannot be replaced (Windows), the old one is first moved aside, then removed (its data lasts
+// until its readers close it).
+OSErr PutFileInPlace(const std::string& temp, const std::string& path) {
+    if (tb::os::Rename(temp, path) == noErr) return noErr;
+    static int counter = 0;
+    const std::string aside = temp + ".old-" + std::to_string(++counter);
+    if (tb::os::Rename(path, aside) != noErr) return ioErr;
+    if (tb::os::Rename(temp, path) != noErr) {
+        tb::os::Rename(aside, path);
+        return ioErr;
+    }
+    tb::os::RemoveFile(aside);
+    return noErr;
 }
 
 // Writes the movie, self-contained, to the file of `spec`. The progress procedure, when given, hears the
@@ -90,10 +107,7 @@ OSErr WriteMovieFile(const MovieObject& m, const FSSpec& spec, bool movieFirst, 
         err = dskFulErr;
         break;
     }
-#if defined(_WIN32)
-    if (err == noErr) std::remove(path.c_str()); // rename does not replace a file there
-#endif
-    if (err == noErr && std::rename(temp.c_str(), path.c_str()) != 0) err = ioErr;
+    if (err == noErr) err = PutFileInPlace(temp, path);
     if (err != noErr) {
         std::remove(temp.c_str());
         return err;
