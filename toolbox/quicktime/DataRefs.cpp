@@ -3,6 +3,7 @@
 // its movie atom; its samples are read later, from the same stream.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -10,7 +11,6 @@
 #include "MacMemory.h"
 #include "QuickTime.h"
 #include "ToolboxControl.h"
-#include "os/HostOS.h"
 #include "quicktime/QTInternal.h"
 #include "quicktime/URLFetch.h"
 #include "quicktime/format/MovieFile.h"
@@ -98,8 +98,12 @@ bool FileURLPath(const std::string& url, std::string& path) {
     }
     if (rest.empty() || rest[0] != '/') return false;
     path = PercentDecode(rest);
-    // "/C:/a" names the drive's path where the system has drives.
-    if (path.size() >= 3 && path[2] == ':' && !tb::os::RootOf(path.substr(1)).empty()) path.erase(0, 1);
+#if defined(_WIN32)
+    // "/C:/a" names the drive's path.
+    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[1])) &&
+                       path[2] == ':' && (path.size() == 3 || path[3] == '/');
+    if (drive) path.erase(0, 1);
+#endif
     return true;
 }
 

@@ -13,7 +13,6 @@
 #include "MacMemory.h"
 #include "QuickTime.h"
 #include "ToolboxControl.h"
-#include "os/HostOS.h"
 #include "quicktime/QTInternal.h"
 #include "quicktime/format/MovieFile.h"
 
@@ -42,15 +41,15 @@ std::vector<TrackObject*> TracksToWrite(const MovieObject& m, bool activeOnly) {
 // file cannot be replaced (Windows), the old one is first moved aside, then removed (its data lasts
 // until its readers close it).
 OSErr PutFileInPlace(const std::string& temp, const std::string& path) {
-    if (tb::os::Rename(temp, path) == noErr) return noErr;
+    if (std::rename(temp.c_str(), path.c_str()) == 0) return noErr;
     static int counter = 0;
     const std::string aside = temp + ".old-" + std::to_string(++counter);
-    if (tb::os::Rename(path, aside) != noErr) return ioErr;
-    if (tb::os::Rename(temp, path) != noErr) {
-        tb::os::Rename(aside, path);
+    if (std::rename(path.c_str(), aside.c_str()) != 0) return ioErr;
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::rename(aside.c_str(), path.c_str());
         return ioErr;
     }
-    tb::os::RemoveFile(aside);
+    std::remove(aside.c_str());
     return noErr;
 }
 

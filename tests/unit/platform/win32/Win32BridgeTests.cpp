@@ -10,6 +10,7 @@
 
 #include "ASI.h"
 #include "MacMemory.h"
+#include "MacWindows.h"
 #include "QTML.h"
 #include "QTMLGlue.h"
 #include "ToolboxControl.h"
@@ -227,6 +228,35 @@ TEST_F(Win32Bridge, QuickTimesSaversLeaveTheHostsPortAndHeapAlone) {
     }
     EXPECT_EQ(0, QTMLHGetState(h) & 0x80);
     QTMLDisposeHandle(h);
+}
+
+TEST_F(Win32Bridge, AWindowsRectangleIsInvalidatedThroughItsPortAndTheCurrentPortStays) {
+    Rect bounds = {30, 10, 130, 110};
+    WindowRef w = NewCWindow(nullptr, &bounds, reinterpret_cast<ConstStr255Param>("\x01W"), true,
+                             documentProc, reinterpret_cast<WindowRef>(-1), false, 0);
+    ASSERT_NE(nullptr, w);
+    BeginUpdate(w); // the first drawing clears the update region
+    EndUpdate(w);
+    GWorldPtr world = nullptr;
+    Rect r = {0, 0, 8, 8};
+    ASSERT_EQ(noErr, NewGWorld(&world, 32, &r, nullptr, nullptr, 0));
+    SetPort(world);
+    Rect part = {0, 0, 10, 10};
+    EXPECT_EQ(noErr, InvalidateWindowRect(w, &part));
+    GrafPtr current = nullptr;
+    GetPort(&current);
+    EXPECT_EQ(world, current);
+    RgnHandle update = NewRgn();
+    ASSERT_EQ(noErr, GetWindowRegion(w, kWindowUpdateRgn, update));
+    Rect global;
+    GetRegionBounds(update, &global);
+    EXPECT_EQ(30, global.top);
+    EXPECT_EQ(10, global.left);
+    EXPECT_EQ(40, global.bottom);
+    EXPECT_EQ(20, global.right);
+    DisposeRgn(update);
+    DisposeGWorld(world);
+    DisposeWindow(w);
 }
 
 TEST(Win32Utils, TheMacOnlyUtilitiesDoNothingHere) {
