@@ -125,6 +125,28 @@ void QTMLAllowPurgePixels(PixMapHandle pm) {
 void QTMLNoPurgePixels(PixMapHandle pm) {
     NoPurgePixels(pm);
 }
+void QTMLClipRect(const Rect* r) {
+    ClipRect(r);
+}
+const BitMap* QTMLGetPortBitMapForCopyBits(CGrafPtr port) {
+    return GetPortBitMapForCopyBits(port);
+}
+void QTMLCopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect, const Rect* dstRect,
+                  short mode, RgnHandle maskRgn) {
+    CopyBits(srcBits, dstBits, srcRect, dstRect, mode, maskRgn);
+}
+QDErr QTMLQDError(void) {
+    return QDError();
+}
+PicHandle QTMLOpenCPicture(const OpenCPicParams* newHeader) {
+    return OpenCPicture(newHeader);
+}
+void QTMLClosePicture(void) {
+    ClosePicture();
+}
+void QTMLKillPicture(PicHandle myPicture) {
+    KillPicture(myPicture);
+}
 RgnHandle QTMLNewRgn(void) {
     return NewRgn();
 }
