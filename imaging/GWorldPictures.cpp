@@ -1,47 +1,58 @@
-// Pictures of graphics worlds: the world's pixel map copied onto itself while a picture records.
+// Pictures of graphics worlds: the world's pixel map copied onto itself while a picture records. The
+// world and the picture are QuickTime's, so the recording is done by QuickTime's QuickDraw; the host's
+// form is a copy of it in host memory.
 #include "imaging/GWorldPictures.h"
 
-#include "framework/utils/ToolboxMisc.h"
+#include "QTML.h"
+#include "imaging/Handles.h"
 
 OSErr QTMLGWorldToQTMLPict(GWorldPtr world, PicHandle* picture) {
     if (*picture) {
-        KillPicture(*picture);
+        QTMLKillPicture(*picture);
         *picture = nullptr;
     }
     if (!world) return paramErr;
-    PixMapHandle pixels = GetGWorldPixMap(world);
-    if (!LockPixels(pixels)) return noErr;
+    PixMapHandle pixels = QTMLGetGWorldPixMap(world);
+    if (!QTMLLockPixels(pixels)) return noErr;
     CGrafPtr savedPort = nullptr;
     GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
+    QTMLGetGWorld(&savedPort, &savedDevice);
+    QTMLSetGWorld(world, nullptr);
     Rect bounds;
-    GetPortBounds(world, &bounds);
-    ClipRect(&bounds);
+    QTMLGetPortBounds(world, &bounds);
+    QTMLClipRect(&bounds);
     OpenCPicParams header = {bounds, 0x00480000, 0x00480000, -2, 0, 0};
-    PicHandle recorded = OpenCPicture(&header);
+    PicHandle recorded = QTMLOpenCPicture(&header);
     OSErr error = noErr;
     if (recorded) {
-        const BitMap* bits = GetPortBitMapForCopyBits(world);
-        CopyBits(bits, bits, &bounds, &bounds, srcCopy, nullptr);
-        error = QDError();
-        ClosePicture();
+        const BitMap* bits = QTMLGetPortBitMapForCopyBits(world);
+        QTMLCopyBits(bits, bits, &bounds, &bounds, srcCopy, nullptr);
+        error = QTMLQDError();
+        QTMLClosePicture();
         if (error != noErr) {
-            KillPicture(recorded);
+            QTMLKillPicture(recorded);
             recorded = nullptr;
         }
         *picture = recorded;
     }
-    SetGWorld(savedPort, savedDevice);
-    UnlockPixels(pixels);
+    QTMLSetGWorld(savedPort, savedDevice);
+    QTMLUnlockPixels(pixels);
     return error;
 }
 
 OSErr QTMLGWorldToASIPict(GWorldPtr world, PicHandle* picture) {
-    OSErr error = QTMLGWorldToQTMLPict(world, picture);
-    if (error != noErr || !*picture) return error;
-    error = AddPictTrailer(*picture, nullptr);
-    if (error != noErr) {
+    // The old host picture is the host's to dispose.
+    if (*picture) {
+        KillPicture(*picture);
+        *picture = nullptr;
+    }
+    PicHandle recorded = nullptr;
+    OSErr error = QTMLGWorldToQTMLPict(world, &recorded);
+    if (error != noErr || !recorded) return error;
+    // The copy carries the empty host trailer.
+    error = QTMLPictToASIPict(recorded, picture);
+    QTMLKillPicture(recorded);
+    if (error != noErr && *picture) {
         KillPicture(*picture);
         *picture = nullptr;
     }

@@ -9,6 +9,7 @@
 #include "MacMemory.h"
 #include "QuickTime.h"
 #include "Resources.h"
+#include "QTML.h"
 #include "framework/FourD.h"
 #include "framework/utils/StateSavers.h"
 #include "framework/utils/CDynArray.h"
@@ -250,19 +251,20 @@ OSErr CMovie::Initialize(Movie movie, short resID, Handle dataRef, OSType dataRe
 OSErr CMovie::Initialize(Movie movie, short resID) {
     fMovie = movie;
     fResID = resID;
-    Handle empty = NewHandle(0);
+    // The movie's data and its reference are QuickTime's: QuickTime writes the one and keeps the other.
+    Handle empty = QTMLNewHandle(0);
     if (!empty) return memFullErr;
     Handle dataRef = nullptr;
-    OSErr error = PtrToHand(&empty, &dataRef, sizeof empty);
+    OSErr error = QTMLPtrToHand(&empty, &dataRef, sizeof empty);
     if (error != noErr) {
-        DisposeHandle(empty);
+        QTMLDisposeHandle(empty);
         return error;
     }
     error = Initialize(movie, resID, dataRef, HandleDataHandlerSubType);
     if (error == noErr) error = SetMovieDefaultDataRef(movie, dataRef, HandleDataHandlerSubType);
-    DisposeHandle(dataRef);
+    QTMLDisposeHandle(dataRef);
     // Once the object holds its copy of the data reference, the empty handle is its to free.
-    if (error != noErr && !fDataRef) DisposeHandle(empty);
+    if (error != noErr && !fDataRef) QTMLDisposeHandle(empty);
     return error;
 }
 
@@ -270,12 +272,12 @@ void CMovie::Destroy() {
     if (fMovie) DisposeMovie(fMovie);
     fMovie = nullptr;
     if (fDataRef) {
-        if (fDataRefType == HandleDataHandlerSubType && GetHandleSize(fDataRef) >= Size(sizeof(Handle))) {
+        if (fDataRefType == HandleDataHandlerSubType && QTMLGetHandleSize(fDataRef) >= Size(sizeof(Handle))) {
             Handle data;
             std::memcpy(&data, *fDataRef, sizeof data);
-            if (data) DisposeHandle(data);
+            if (data) QTMLDisposeHandle(data);
         }
-        DisposeHandle(fDataRef);
+        QTMLDisposeHandle(fDataRef);
     }
     fDataRef = nullptr;
     fDataRefType = 0;

@@ -7,6 +7,7 @@
 
 #include "MacMemory.h"
 #include "QuickTime.h"
+#include "QTML.h"
 #include "framework/utils/StateSavers.h"
 #include "framework/utils/generic_list.h"
 #include "imaging/ProgressDialogs.h"
@@ -84,11 +85,11 @@ OSErr CMovieFactory::CreateMovieFromURL(const char* url, long length, CMovie** m
     *movie = nullptr;
     if (length < 0) length = 0;
     // The data reference is the URL followed by a zero byte.
-    Handle dataRef = NewHandleClear(length + 1);
+    Handle dataRef = QTMLNewHandleClear(length + 1);
     if (!dataRef) return memFullErr;
     if (length > 0) std::memcpy(*dataRef, url, size_t(length));
     OSErr error = CreateMovieFromDataRef(dataRef, URLDataHandlerSubType, movie);
-    DisposeHandle(dataRef);
+    QTMLDisposeHandle(dataRef);
     return error;
 }
 
@@ -98,7 +99,7 @@ OSErr CMovieFactory::CreateMovieFromFile(const FSSpec* spec, CMovie** movie) {
     OSErr error = QTNewAlias(spec, &alias, true);
     if (error == noErr)
         error = CreateMovieFromDataRef(reinterpret_cast<Handle>(alias), AliasDataHandlerSubType, movie);
-    if (alias) DisposeHandle(reinterpret_cast<Handle>(alias));
+    if (alias) QTMLDisposeHandle(reinterpret_cast<Handle>(alias));
     return error;
 }
 

@@ -5,6 +5,7 @@
 
 #include "MacMemory.h"
 #include "QuickTime.h"
+#include "QTML.h"
 
 namespace {
 const OSType kUnknownType = 0x3F3F3F3F; // '????'
@@ -43,10 +44,10 @@ OSErr QTUtils_SetTrackName(Track track, const unsigned char* name) {
     for (short n = CountUserDataType(userData, kUserDataName); n > 0; --n)
         if (RemoveUserData(userData, kUserDataName, 1) != noErr) break;
     Handle h = nullptr;
-    OSErr error = PtrToHand(name + 1, &h, name[0]);
+    OSErr error = QTMLPtrToHand(name + 1, &h, name[0]);
     if (error != noErr) return error;
     error = AddUserData(userData, h, kUserDataName);
-    DisposeHandle(h);
+    QTMLDisposeHandle(h);
     return error;
 }
 
@@ -54,13 +55,13 @@ void QTUtils_GetTrackName(Track track, unsigned char* name) {
     name[0] = 0;
     UserData userData = GetTrackUserData(track);
     if (!userData) return;
-    Handle h = NewHandle(0);
+    Handle h = QTMLNewHandle(0);
     if (!h) return;
     if (GetUserData(userData, h, kUserDataName, 1) == noErr) {
-        Size n = GetHandleSize(h);
+        Size n = QTMLGetHandleSize(h);
         if (n > 255) n = 255;
         name[0] = UInt8(n);
         std::memcpy(name + 1, *h, size_t(n));
     }
-    DisposeHandle(h);
+    QTMLDisposeHandle(h);
 }

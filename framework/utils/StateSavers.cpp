@@ -1,7 +1,10 @@
-// The scoped state savers.
+// The scoped state savers. The SQTML family goes through QuickTime's own QuickDraw and memory calls
+// (QTML.h), the others through the host's Toolbox: on the Mac both are the same system calls, on 32-bit
+// Windows they are two layers that keep their own current port and heap.
 #include "framework/utils/StateSavers.h"
 
 #if !defined(KV_TARGET_WIN64)
+#include "QTML.h"
 #include "imaging/Handles.h"
 #if defined(KV_TARGET_MAC)
 #include "platform/mac/MacUtils.h"
@@ -10,36 +13,37 @@
 namespace {
 
 #if !defined(KV_TARGET_MAC)
-// The 32-bit Windows build has no Carbon glue: the saver keeps the shared world itself, made the same way.
+// The 32-bit Windows build has no Carbon glue: the saver keeps the shared world itself, made the same
+// way, in QuickTime's QuickDraw (the port is made current there).
 CGrafPtr gCWMgrPort = nullptr;
 
 void GlueGetCWMgrPort(CGrafPtr* port) {
-    if (gCWMgrPort && !IsValidPort(gCWMgrPort)) gCWMgrPort = nullptr;
+    if (gCWMgrPort && !QTMLIsValidPort(gCWMgrPort)) gCWMgrPort = nullptr;
     if (!gCWMgrPort) {
         Rect bounds = {0, 0, 32, 32};
-        if (NewGWorld(&gCWMgrPort, 32, &bounds, nullptr, nullptr, 0) != noErr) gCWMgrPort = nullptr;
+        if (QTMLNewGWorld(&gCWMgrPort, 32, &bounds, nullptr, nullptr, 0) != noErr) gCWMgrPort = nullptr;
     }
     *port = gCWMgrPort;
 }
 #endif
 
-// Restores a handle's lock to what it was, whichever way the scope changed it.
-void RestoreLock(Handle h, bool wasLocked, bool lockedNow) {
+// Restores a QuickTime handle's lock to what it was, whichever way the scope changed it.
+void RestoreQTMLLock(Handle h, bool wasLocked, bool lockedNow) {
     if (!lockedNow && wasLocked)
-        HLock(h);
+        QTMLHLock(h);
     else if (lockedNow && !wasLocked)
-        HUnlock(h);
+        QTMLHUnlock(h);
 }
 
 } // namespace
 
-SQTMLPortSetter::SQTMLPortSetter(GrafPtr port) {
-    GetPort(&fPreviousPort);
-    SetPort(port);
+SQTMLPortSetter::SQTMLPortSetter(GrafPtr port) : fPreviousPort(nullptr) {
+    QTMLGetPort(&fPreviousPort);
+    QTMLSetPort(port);
 }
 
 SQTMLPortSetter::~SQTMLPortSetter() {
-    SetPort(fPreviousPort);
+    QTMLSetPort(fPreviousPort);
 }
 
 SPortSetter::SPortSetter(GrafPtr port) {
@@ -51,91 +55,88 @@ SPortSetter::~SPortSetter() {
     SetPort(fPreviousPort);
 }
 
-SQTMLWMgrPortSetter::SQTMLWMgrPortSetter() {
+SQTMLWMgrPortSetter::SQTMLWMgrPortSetter() : fPreviousPort(nullptr) {
     CGrafPtr wmgrPort = nullptr;
     GlueGetCWMgrPort(&wmgrPort);
-    GetPort(&fPreviousPort);
-    SetPort(wmgrPort);
+    QTMLGetPort(&fPreviousPort);
+    QTMLSetPort(wmgrPort);
 }
 
 SQTMLWMgrPortSetter::~SQTMLWMgrPortSetter() {
-    SetPort(fPreviousPort);
+    QTMLSetPort(fPreviousPort);
 }
 
-SQTMLGWorldSetter::SQTMLGWorldSetter(GWorldPtr world, GDHandle device) {
-    GetGWorld(&fPreviousWorld, &fPreviousDevice);
-    SetGWorld(world, device);
+SQTMLGWorldSetter::SQTMLGWorldSetter(GWorldPtr world, GDHandle device)
+    : fPreviousWorld(nullptr), fPreviousDevice(nullptr) {
+    QTMLGetGWorld(&fPreviousWorld, &fPreviousDevice);
+    QTMLSetGWorld(world, device);
 }
 
 SQTMLGWorldSetter::~SQTMLGWorldSetter() {
-    SetGWorld(fPreviousWorld, fPreviousDevice);
+    QTMLSetGWorld(fPreviousWorld, fPreviousDevice);
 }
 
 SQTMLPixelsState::SQTMLPixelsState(GWorldPtr world) : fPixMap(nullptr), fPixelsState(0) {
     if (!world) return;
-    fPixMap = GetGWorldPixMap(world);
-    if (fPixMap) fPixelsState = GetPixelsState(fPixMap);
+    fPixMap = QTMLGetGWorldPixMap(world);
+    if (fPixMap) fPixelsState = QTMLGetPixelsState(fPixMap);
 }
 
 SQTMLPixelsState::~SQTMLPixelsState() {
-    if (fPixMap) SetPixelsState(fPixMap, fPixelsState);
+    if (fPixMap) QTMLSetPixelsState(fPixMap, fPixelsState);
 }
 
-SQTMLColorState::SQTMLColorState() {
-    GetForeColor(&fForeColor);
-    GetBackColor(&fBackColor);
+SQTMLColorState::SQTMLColorState() : fForeColor(), fBackColor() {
+    QTMLGetForeColor(&fForeColor);
+    QTMLGetBackColor(&fBackColor);
 }
 
 SQTMLColorState::~SQTMLColorState() {
-    RGBForeColor(&fForeColor);
-    RGBBackColor(&fBackColor);
+    QTMLRGBForeColor(&fForeColor);
+    QTMLRGBBackColor(&fBackColor);
 }
-
-namespace {
-
-void ReadTextState(SInt16& font, SInt16& size, SInt16& face, SInt16& mode) {
-    GrafPtr port;
-    GetPort(&port);
-    font = GetPortTextFont(port);
-    size = GetPortTextSize(port);
-    face = SInt16(GetPortTextFace(port) & 0xFF);
-    mode = GetPortTextMode(port);
-}
-
-void WriteTextState(SInt16 font, SInt16 size, SInt16 face, SInt16 mode) {
-    TextFont(font);
-    TextSize(size);
-    TextFace(face);
-    TextMode(mode);
-}
-
-} // namespace
 
 SQTMLTextState::SQTMLTextState() {
-    ReadTextState(fFont, fSize, fFace, fMode);
+    GrafPtr port = nullptr;
+    QTMLGetPort(&port);
+    fFont = QTMLGetPortTextFont(port);
+    fSize = QTMLGetPortTextSize(port);
+    fFace = SInt16(QTMLGetPortTextFace(port) & 0xFF);
+    fMode = QTMLGetPortTextMode(port);
 }
 
 SQTMLTextState::~SQTMLTextState() {
-    WriteTextState(fFont, fSize, fFace, fMode);
+    QTMLTextFont(fFont);
+    QTMLTextSize(fSize);
+    QTMLTextFace(fFace);
+    QTMLTextMode(fMode);
 }
 
 STextState::STextState() {
-    ReadTextState(fFont, fSize, fFace, fMode);
+    GrafPtr port;
+    GetPort(&port);
+    fFont = GetPortTextFont(port);
+    fSize = GetPortTextSize(port);
+    fFace = SInt16(GetPortTextFace(port) & 0xFF);
+    fMode = GetPortTextMode(port);
 }
 
 STextState::~STextState() {
-    WriteTextState(fFont, fSize, fFace, fMode);
+    TextFont(fFont);
+    TextSize(fSize);
+    TextFace(fFace);
+    TextMode(fMode);
 }
 
 SQTMLHandleLocker::SQTMLHandleLocker(Handle h) : fHandle(nullptr), fWasLocked(false) {
     if (!h) return;
     fHandle = h;
     fWasLocked = IsQTMLHandleLocked(h);
-    if (!fWasLocked) HLock(h);
+    if (!fWasLocked) QTMLHLock(h);
 }
 
 SQTMLHandleLocker::~SQTMLHandleLocker() {
-    if (fHandle) RestoreLock(fHandle, fWasLocked, IsQTMLHandleLocked(fHandle));
+    if (fHandle) RestoreQTMLLock(fHandle, fWasLocked, IsQTMLHandleLocked(fHandle));
 }
 #endif
 

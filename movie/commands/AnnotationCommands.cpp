@@ -1,8 +1,11 @@
 // The annotation commands over a movie's or a track's user data.
 #include "movie/commands/AnnotationCommands.h"
 
+#include <cstring>
+
 #include "MacMemory.h"
 #include "QuickTime.h"
+#include "QTML.h"
 #include "framework/CArray.h"
 #include "framework/CTextBlock.h"
 #include "framework/utils/StringUtils.h"
@@ -49,7 +52,8 @@ void EmptyIfArray(CArray* types) {
 OSErr AnnTypesToArray(UserData userData, CArray* types) {
     if (!types || !(types->IsArrayString() || types->IsArrayText())) return paramErr;
     if (OSErr error = types->SetArraySize(0)) return error;
-    Handle text = NewHandle(0);
+    // QuickTime fills the handles it is given: they are QuickTime's.
+    Handle text = QTMLNewHandle(0);
     if (!text) return memFullErr;
     for (OSType type = OSType(GetNextUserDataType(userData, 0)); type != 0;
          type = OSType(GetNextUserDataType(userData, type))) {
@@ -57,7 +61,7 @@ OSErr AnnTypesToArray(UserData userData, CArray* types) {
         if (GetUserDataText(userData, text, type, 1, langEnglish) != noErr) continue;
         long n = types->GetArraySize() + 1;
         if (OSErr error = types->SetArraySize(n)) {
-            DisposeHandle(text);
+            QTMLDisposeHandle(text);
             return error;
         }
         Str255 name;
@@ -70,13 +74,13 @@ OSErr AnnTypesToArray(UserData userData, CArray* types) {
             types->AtPut(n, static_cast<const unsigned char*>(name));
         }
     }
-    DisposeHandle(text);
+    QTMLDisposeHandle(text);
     return noErr;
 }
 
 OSErr GetAnnotation(UserData userData, const unsigned char* typeName, CTextBlock* text) {
     OSType type = StringToOSType(typeName);
-    Handle data = NewHandle(0);
+    Handle data = QTMLNewHandle(0);
     if (!data) return memFullErr;
     if (IsTextType(type))
         GetUserDataText(userData, data, type, 1, langEnglish);
@@ -84,13 +88,13 @@ OSErr GetAnnotation(UserData userData, const unsigned char* typeName, CTextBlock
         GetUserData(userData, data, type, 1);
     // A missing annotation is an empty text. One longer than a host text can hold is refused with
     // an error rather than handed back cut short or silently empty.
-    Size size = GetHandleSize(data);
+    Size size = QTMLGetHandleSize(data);
     OSErr error = noErr;
     if (size > CTextBlock::kMaxLength)
         error = memFullErr;
     else if (size > 0)
         error = text->SetTo(*data, short(size));
-    DisposeHandle(data);
+    QTMLDisposeHandle(data);
     return error;
 }
 
@@ -108,15 +112,14 @@ OSErr DelAnnotation(UserData userData, const unsigned char* typeName) {
 OSErr SetAnnotation(UserData userData, const unsigned char* typeName, CTextBlock* text) {
     OSType type = StringToOSType(typeName);
     DelAnnotation(userData, typeName);
-    Handle data = nullptr;
-    text->CopyTo(&data);
-    if (!data) {
-        data = NewHandle(0);
-        if (!data) return memFullErr;
-    }
+    // The text's characters are copied into a handle of QuickTime's.
+    short length = text->fHandle ? text->GetLength() : 0;
+    Handle data = QTMLNewHandle(length);
+    if (!data) return memFullErr;
+    if (length > 0) std::memcpy(*data, *text->fHandle, size_t(length));
     OSErr error = IsTextType(type) ? AddUserDataText(userData, data, type, 1, langEnglish)
                                    : AddUserData(userData, data, type);
-    DisposeHandle(data);
+    QTMLDisposeHandle(data);
     return error;
 }
 

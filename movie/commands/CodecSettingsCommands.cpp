@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "StdCompression.h"
 #include "framework/CArray.h"
 #include "framework/CTextBlock.h"
@@ -34,7 +35,7 @@ OSErr CodecTypeList(CArray* array, Handle* list) {
     return noErr;
 }
 
-}  // namespace
+} // namespace
 
 long KV_DoCodecSettingsDialog(unsigned char* codecType, long* quality, long* depth, PicHandle testPicture,
                               CArray* codecTypes) {
@@ -60,14 +61,16 @@ long KV_DoCodecSettingsDialog(unsigned char* codecType, long* quality, long* dep
     if (error == noErr) error = SCSetInfo(ci, scSpatialSettingsType, &settings);
     if (error == noErr) {
         ComponentResult answer = SCRequestImageSettings(ci);
-        if (answer == scUserCancelled) error = userCanceledErr;
-        else error = answer;
+        if (answer == scUserCancelled)
+            error = userCanceledErr;
+        else
+            error = answer;
     }
     if (error == noErr) error = SCGetInfo(ci, scSpatialSettingsType, &settings);
 
     CloseComponent(ci);
-    if (picture) DisposeHandle(reinterpret_cast<Handle>(picture));
-    if (types) DisposeHandle(types);
+    if (picture) QTMLDisposeHandle(reinterpret_cast<Handle>(picture));
+    if (types) QTMLDisposeHandle(types);
     if (error != noErr) return error;
 
     OSTypeToString(settings.codecType, codecType);

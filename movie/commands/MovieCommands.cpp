@@ -10,6 +10,7 @@
 #include "MacMemory.h"
 #include "QuickTime.h"
 #include "TextUtils.h"
+#include "QTML.h"
 #include "framework/CArray.h"
 #include "framework/CTextBlock.h"
 #include "framework/utils/FullPaths.h"
@@ -414,10 +415,10 @@ long KV_SetMovieControllerType(long movie, const unsigned char* type) {
     if (value == 0) return noErr;
     UInt8 bytes[4] = {UInt8(value >> 24), UInt8(value >> 16), UInt8(value >> 8), UInt8(value)};
     Handle h = nullptr;
-    OSErr error = PtrToHand(bytes, &h, 4);
+    OSErr error = QTMLPtrToHand(bytes, &h, 4);
     if (error != noErr) return error;
     error = AddUserData(userData, h, kUserDataMovieControllerType);
-    DisposeHandle(h);
+    QTMLDisposeHandle(h);
     return error;
 }
 

@@ -12,6 +12,11 @@ using kvh::Value;
 
 namespace {
 
+// Live handles of the host's heap and QuickTime's (one heap on the Mac, two on 32-bit Windows).
+long LiveHandles() {
+    return TBMem_LiveHandles() + (TBQTML_HeapID() != TBMem_HeapID() ? TBQTML_LiveHandles() : 0);
+}
+
 Bytes GoodMovie() {
     fixtures::MovieBuilder m;
     m.TimeScale(600).Annotation(fixtures::TextCode("nam"), "damaged");
@@ -103,31 +108,34 @@ TEST_F(MovieFileDamageTest, AFailureAtAnyAllocationLeavesNothingBehind) {
     std::string path = WriteBytes("good.mov", GoodMovie());
     // The first movie makes the shared window-manager port, kept for the whole load: count from there.
     EXPECT_EQ(0, Free(OpenOrFail(path)));
-    long handles = TBMem_LiveHandles();
-    bool opened = false;
+    long handles = LiveHandles();
     long failures = 0;
-    for (long after = 0; after < 400 && !opened; ++after) {
-        long disposed = TBQT_DisposedMovies();
-        long made = TBQT_LiveMovies();
-        TBMem_FailAllocations(after, 1);
-        SInt32 error = 0;
-        SInt32 movie = Open(path, &error);
-        TBMem_FailAllocations(0, 0);
-        if (error == 0) {
-            opened = true;
-            EXPECT_NE(0, movie);
-            EXPECT_EQ(0, Free(movie));
-            break;
+    // Each allocation fails in turn, in the host's heap and in QuickTime's (one heap on the Mac).
+    for (auto fail : {TBMem_FailAllocations, TBQTML_FailAllocations}) {
+        bool opened = false;
+        for (long after = 0; after < 400 && !opened; ++after) {
+            long disposed = TBQT_DisposedMovies();
+            long made = TBQT_LiveMovies();
+            fail(after, 1);
+            SInt32 error = 0;
+            SInt32 movie = Open(path, &error);
+            fail(0, 0);
+            if (error == 0) {
+                opened = true;
+                EXPECT_NE(0, movie);
+                EXPECT_EQ(0, Free(movie));
+                break;
+            }
+            ++failures;
+            EXPECT_EQ(0, movie) << after;
+            EXPECT_EQ(made, TBQT_LiveMovies()) << "allocation " << after;
+            EXPECT_LE(TBQT_DisposedMovies() - disposed, 1) << "a movie made is disposed once";
+            EXPECT_EQ(handles, LiveHandles()) << "allocation " << after << " left a block behind";
         }
-        ++failures;
-        EXPECT_EQ(0, movie) << after;
-        EXPECT_EQ(made, TBQT_LiveMovies()) << "allocation " << after;
-        EXPECT_LE(TBQT_DisposedMovies() - disposed, 1) << "a movie made is disposed once";
-        EXPECT_EQ(handles, TBMem_LiveHandles()) << "allocation " << after << " left a block behind";
+        EXPECT_TRUE(opened);
     }
-    EXPECT_TRUE(opened);
     EXPECT_GE(failures, 3) << "the host's text, the alias and the movie's copy of it";
-    EXPECT_EQ(handles, TBMem_LiveHandles());
+    EXPECT_EQ(handles, LiveHandles());
 }
 
 } // namespace

@@ -11,6 +11,9 @@ void TBControl_Reset(void) {
     tb::ResetDialogs();
     // Windows before QuickDraw: a window's port and regions go with it.
     tb::ResetWindows();
+#if defined(_WIN32)
+    tb::ResetNativeRegions();
+#endif
     tb::ResetQuickDraw();
     tb::ResetEvents();
     tb::ResetScrap();

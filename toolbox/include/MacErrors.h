@@ -90,7 +90,9 @@ constexpr int16_t badDataRefIndex = -2050;
 constexpr int16_t noDefaultDataRef = -2051;
 constexpr int16_t featureUnsupported = -2053;
 constexpr int16_t movieTextNotFoundErr = -2062;
-constexpr int16_t codecAbortErr = -8967; // an image operation stopped by its progress procedure
+constexpr int16_t qtmlDllLoadErr = -2093;          // QuickTime for Windows: a library did not load
+constexpr int16_t qtmlDllEntryNotFoundErr = -2094; // QuickTime for Windows: an entry is missing
+constexpr int16_t codecAbortErr = -8967;           // an image operation stopped by its progress procedure
 // QuickDraw and the window, control and dialog managers.
 constexpr int16_t cDepthErr = -157;
 constexpr int16_t noMemForPictPlaybackErr = -145;

@@ -136,5 +136,4 @@ void DisposeRecorder(GrafPtr port);
 void CopyPixels(const PixelTarget& src, const PixelTarget& dst, const Rect& srcRect, const Rect& dstRect,
                 short mode, const Bands* clip, const RGBColor& fore, const RGBColor& back);
 
-
 } // namespace tb

@@ -16,6 +16,10 @@ void ResetWindows(); // windows, their controls and dialogs
 void ResetEvents();
 void ResetScrap();
 void ResetComponents();
+#if defined(_WIN32)
+void ResetNativeRegions(); // the host library's native regions
+#endif
+void ResetQTMLFileDialogs(); // QuickTime for Windows' standard file dialogs
 // QuickTime and its components (on win32 they live in QTMLGLUE.DLL, which resets its own).
 void ResetQuickTimeLayer();
 } // namespace tb

@@ -1,9 +1,10 @@
-// The reset of QuickTime's side of the platform: its components and the Movie Toolbox.
+// The reset of QuickTime's side of the platform: its components, the Movie Toolbox and the file dialogs.
 #include "internal/Reset.h"
 
 namespace tb {
 void ResetQuickTimeLayer() {
     ResetComponents();
     ResetQuickTime();
+    ResetQTMLFileDialogs();
 }
 } // namespace tb

@@ -3,6 +3,7 @@
 // its movie atom; its samples are read later, from the same stream.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -82,7 +83,8 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// The POSIX path of a file: URL ("file:///a/b", "file://localhost/a/b", "file:/a/b"); false otherwise.
+// The path of a file: URL ("file:///a/b", "file://localhost/a/b", "file:/a/b"; on Windows the drive
+// follows the slash: "file:///C:/a/b"); false otherwise.
 bool FileURLPath(const std::string& url, std::string& path) {
     if (Lower(url.substr(0, 5)) != "file:") return false;
     std::string rest = url.substr(5);
@@ -96,6 +98,12 @@ bool FileURLPath(const std::string& url, std::string& path) {
     }
     if (rest.empty() || rest[0] != '/') return false;
     path = PercentDecode(rest);
+#if defined(_WIN32)
+    // "/C:/a" names the drive's path.
+    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[1])) &&
+                       path[2] == ':' && (path.size() == 3 || path[3] == '/');
+    if (drive) path.erase(0, 1);
+#endif
     return true;
 }
 

@@ -37,6 +37,22 @@ std::vector<TrackObject*> TracksToWrite(const MovieObject& m, bool activeOnly) {
     return tracks;
 }
 
+// Puts the new file in the place of the old one, also while a movie reads the old one: where an open
+// file cannot be replaced (Windows), the old one is first moved aside, then removed (its data lasts
+// until its readers close it).
+OSErr PutFileInPlace(const std::string& temp, const std::string& path) {
+    if (std::rename(temp.c_str(), path.c_str()) == 0) return noErr;
+    static int counter = 0;
+    const std::string aside = temp + ".old-" + std::to_string(++counter);
+    if (std::rename(path.c_str(), aside.c_str()) != 0) return ioErr;
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::rename(aside.c_str(), path.c_str());
+        return ioErr;
+    }
+    std::remove(aside.c_str());
+    return noErr;
+}
+
 // Writes the movie, self-contained, to the file of `spec`. The progress procedure, when given, hears the
 // flatten operation and may cancel it (progressProcAborted; nothing is left of the new data).
 OSErr WriteMovieFile(const MovieObject& m, const FSSpec& spec, bool movieFirst, bool activeOnly,
@@ -90,10 +106,7 @@ OSErr WriteMovieFile(const MovieObject& m, const FSSpec& spec, bool movieFirst, 
         err = dskFulErr;
         break;
     }
-#if defined(_WIN32)
-    if (err == noErr) std::remove(path.c_str()); // rename does not replace a file there
-#endif
-    if (err == noErr && std::rename(temp.c_str(), path.c_str()) != 0) err = ioErr;
+    if (err == noErr) err = PutFileInPlace(temp, path);
     if (err != noErr) {
         std::remove(temp.c_str());
         return err;

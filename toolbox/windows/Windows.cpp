@@ -494,3 +494,10 @@ void DrawGrowIcon(WindowRef window) {
 long TBWindows_Count(void) {
     return long(tb::WindowList().size());
 }
+
+void InvalRect(const Rect* badRect) {
+    GrafPtr port = nullptr;
+    GetPort(&port);
+    WindowRef window = GetWindowFromPort(port);
+    if (window) InvalWindowRect(window, badRect);
+}

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "QTML.h"
 #include "ToolboxControl.h"
 #include "framework/utils/StateSavers.h"
 #include "imaging/Handles.h"
@@ -29,6 +30,20 @@ GrafPtr CurrentPort() {
     return p;
 }
 
+// The same in QuickTime's QuickDraw.
+GWorldPtr QTWorld(short size = 8) {
+    GWorldPtr w = nullptr;
+    Rect r = {0, 0, size, size};
+    EXPECT_EQ(noErr, QTMLNewGWorld(&w, 32, &r, nullptr, nullptr, 0));
+    return w;
+}
+
+GrafPtr QTCurrentPort() {
+    GrafPtr p;
+    QTMLGetPort(&p);
+    return p;
+}
+
 struct LockCase {
     const char* name;
     bool lockedBefore;
@@ -44,25 +59,37 @@ const LockCase kLockCases[] = {
     {"locked and left alone: stays locked", true, 0, true, true},
 };
 
-template <class Locker> void RunLockCases(Boolean (*isLocked)(Handle)) {
+// One layer's memory calls: the host's, or QuickTime's (a locker is given handles of its own layer).
+struct MemoryLayer {
+    Handle (*make)(Size);
+    void (*lock)(Handle);
+    void (*unlock)(Handle);
+    void (*dispose)(Handle);
+    Boolean (*isLocked)(Handle);
+};
+const MemoryLayer kHostMemory = {NewHandle, HLock, HUnlock, DisposeHandle, IsHandleLocked};
+const MemoryLayer kQTMLMemory = {QTMLNewHandle, QTMLHLock, QTMLHUnlock, QTMLDisposeHandle,
+                                 IsQTMLHandleLocked};
+
+template <class Locker> void RunLockCases(const MemoryLayer& m) {
     for (const LockCase& c : kLockCases) {
-        Handle h = NewHandle(16);
-        if (c.lockedBefore) HLock(h);
+        Handle h = m.make(16);
+        if (c.lockedBefore) m.lock(h);
         {
             Locker locker(h);
-            if (c.insideAction == 1) HUnlock(h);
-            if (c.insideAction == 2) HLock(h);
-            EXPECT_EQ(c.lockedInside, isLocked(h) != 0) << c.name;
+            if (c.insideAction == 1) m.unlock(h);
+            if (c.insideAction == 2) m.lock(h);
+            EXPECT_EQ(c.lockedInside, m.isLocked(h) != 0) << c.name;
         }
-        EXPECT_EQ(c.lockedAfter, isLocked(h) != 0) << c.name;
-        DisposeHandle(h);
+        EXPECT_EQ(c.lockedAfter, m.isLocked(h) != 0) << c.name;
+        m.dispose(h);
     }
     Locker none(nullptr); // does nothing at either end
 }
 
 TEST_F(StateSaver, HandleLockersLeaveTheLockAsTheyFoundIt) {
-    RunLockCases<SQTMLHandleLocker>(IsQTMLHandleLocked);
-    RunLockCases<SHandleLocker>(IsHandleLocked);
+    RunLockCases<SQTMLHandleLocker>(kQTMLMemory);
+    RunLockCases<SHandleLocker>(kHostMemory);
 }
 
 TEST_F(StateSaver, ResFileSetterSwitchesOnlyWhenTheFileDiffers) {
@@ -82,90 +109,127 @@ TEST_F(StateSaver, ResFileSetterSwitchesOnlyWhenTheFileDiffers) {
     EXPECT_EQ(current, CurResFile());
 }
 
+// The SQTML savers act on QuickTime's QuickDraw, the others on the host's (one QuickDraw on the Mac,
+// two on 32-bit Windows): each is checked through its own layer's calls.
 TEST_F(StateSaver, PortSettersNestAndRestoreInReverseOrder) {
-    GWorldPtr a = NewWorld(), b = NewWorld();
-    const GrafPtr start = CurrentPort();
+    GWorldPtr a = QTWorld(), b = QTWorld();
+    const GrafPtr start = QTCurrentPort();
     {
         SQTMLPortSetter first(a);
-        EXPECT_EQ(a, CurrentPort());
+        EXPECT_EQ(a, QTCurrentPort());
         {
-            SPortSetter second(b);
-            EXPECT_EQ(b, CurrentPort());
+            SQTMLPortSetter second(b);
+            EXPECT_EQ(b, QTCurrentPort());
         }
-        EXPECT_EQ(a, CurrentPort());
+        EXPECT_EQ(a, QTCurrentPort());
     }
-    EXPECT_EQ(start, CurrentPort());
-    DisposeGWorld(a);
-    DisposeGWorld(b);
+    EXPECT_EQ(start, QTCurrentPort());
+    QTMLDisposeGWorld(a);
+    QTMLDisposeGWorld(b);
+
+    GWorldPtr c = NewWorld(), d = NewWorld();
+    const GrafPtr hostStart = CurrentPort();
+    {
+        SPortSetter first(c);
+        EXPECT_EQ(c, CurrentPort());
+        {
+            SPortSetter second(d);
+            EXPECT_EQ(d, CurrentPort());
+        }
+        EXPECT_EQ(c, CurrentPort());
+    }
+    EXPECT_EQ(hostStart, CurrentPort());
+    DisposeGWorld(c);
+    DisposeGWorld(d);
 }
 
 TEST_F(StateSaver, GWorldSetterRestoresWorldAndDeviceWhenAnExceptionLeavesTheScope) {
-    GWorldPtr world = NewWorld();
+    GWorldPtr world = QTWorld();
     CGrafPtr startPort;
     GDHandle startDevice;
-    GetGWorld(&startPort, &startDevice);
+    QTMLGetGWorld(&startPort, &startDevice);
     try {
         SQTMLGWorldSetter setter(world, nullptr);
         CGrafPtr port;
         GDHandle device;
-        GetGWorld(&port, &device);
+        QTMLGetGWorld(&port, &device);
         EXPECT_EQ(world, port);
-        EXPECT_EQ(GetGWorldDevice(world), device);
+        EXPECT_EQ(QTMLGetGWorldDevice(world), device);
         throw std::runtime_error("leaving");
     } catch (const std::runtime_error&) {
     }
     CGrafPtr port;
     GDHandle device;
-    GetGWorld(&port, &device);
+    QTMLGetGWorld(&port, &device);
     EXPECT_EQ(startPort, port);
     EXPECT_EQ(startDevice, device);
-    DisposeGWorld(world);
+    QTMLDisposeGWorld(world);
 }
 
 TEST_F(StateSaver, PixelsStateGivesBackTheEarlierLockAndPurgeState) {
-    GWorldPtr world = NewWorld();
-    PixMapHandle pm = GetGWorldPixMap(world);
-    AllowPurgePixels(pm);
-    const GWorldFlags before = GetPixelsState(pm);
+    GWorldPtr world = QTWorld();
+    PixMapHandle pm = QTMLGetGWorldPixMap(world);
+    QTMLAllowPurgePixels(pm);
+    const GWorldFlags before = QTMLGetPixelsState(pm);
     {
         SQTMLPixelsState state(world);
-        EXPECT_EQ(before, GetPixelsState(pm)) << "it records, it does not lock";
-        LockPixels(pm);
-        NoPurgePixels(pm);
-        EXPECT_EQ(GWorldFlags(pixelsLocked), GetPixelsState(pm));
+        EXPECT_EQ(before, QTMLGetPixelsState(pm)) << "it records, it does not lock";
+        QTMLLockPixels(pm);
+        QTMLNoPurgePixels(pm);
+        EXPECT_EQ(GWorldFlags(pixelsLocked), QTMLGetPixelsState(pm));
     }
-    EXPECT_EQ(before, GetPixelsState(pm));
+    EXPECT_EQ(before, QTMLGetPixelsState(pm));
     { SQTMLPixelsState none(nullptr); }
-    DisposeGWorld(world);
+    QTMLDisposeGWorld(world);
 }
 
 TEST_F(StateSaver, ColorAndTextStatesPutThePortsSettingsBack) {
-    GWorldPtr world = NewWorld();
+    GWorldPtr world = QTWorld();
     SQTMLPortSetter port(world);
     const RGBColor fore = {1, 2, 3}, back = {4, 5, 6}, other = {7, 8, 9};
-    RGBForeColor(&fore);
-    RGBBackColor(&back);
+    QTMLRGBForeColor(&fore);
+    QTMLRGBBackColor(&back);
+    QTMLTextFont(4);
+    QTMLTextSize(9);
+    QTMLTextFace(bold);
+    QTMLTextMode(srcOr);
+    {
+        SQTMLColorState colors;
+        SQTMLTextState text;
+        QTMLRGBForeColor(&other);
+        QTMLRGBBackColor(&other);
+        QTMLTextFont(21);
+        QTMLTextSize(24);
+        QTMLTextFace(italic | underline);
+        QTMLTextMode(srcCopy);
+    }
+    RGBColor c;
+    QTMLGetForeColor(&c);
+    EXPECT_EQ(fore.red, c.red);
+    EXPECT_EQ(fore.blue, c.blue);
+    QTMLGetBackColor(&c);
+    EXPECT_EQ(back.green, c.green);
+    EXPECT_EQ(4, QTMLGetPortTextFont(world));
+    EXPECT_EQ(9, QTMLGetPortTextSize(world));
+    EXPECT_EQ(bold, QTMLGetPortTextFace(world));
+    EXPECT_EQ(srcOr, QTMLGetPortTextMode(world));
+    QTMLDisposeGWorld(world);
+}
+
+TEST_F(StateSaver, HostTextStatePutsTheHostPortsSettingsBack) {
+    GWorldPtr world = NewWorld();
+    SPortSetter port(world);
     TextFont(4);
     TextSize(9);
     TextFace(bold);
     TextMode(srcOr);
     {
-        SQTMLColorState colors;
-        SQTMLTextState text;
-        STextState hostText;
-        RGBForeColor(&other);
-        RGBBackColor(&other);
+        STextState text;
         TextFont(21);
         TextSize(24);
         TextFace(italic | underline);
         TextMode(srcCopy);
     }
-    RGBColor c;
-    GetForeColor(&c);
-    EXPECT_EQ(fore.red, c.red);
-    EXPECT_EQ(fore.blue, c.blue);
-    GetBackColor(&c);
-    EXPECT_EQ(back.green, c.green);
     EXPECT_EQ(4, GetPortTextFont(world));
     EXPECT_EQ(9, GetPortTextSize(world));
     EXPECT_EQ(bold, GetPortTextFace(world));
@@ -173,23 +237,23 @@ TEST_F(StateSaver, ColorAndTextStatesPutThePortsSettingsBack) {
 }
 
 TEST_F(StateSaver, WindowManagerPortSetterUsesTheSharedWorld) {
-    const GrafPtr start = CurrentPort();
+    const GrafPtr start = QTCurrentPort();
     GrafPtr first, second;
     {
         SQTMLWMgrPortSetter setter;
-        first = CurrentPort();
+        first = QTCurrentPort();
     }
-    EXPECT_EQ(start, CurrentPort());
+    EXPECT_EQ(start, QTCurrentPort());
     {
         SQTMLWMgrPortSetter setter;
-        second = CurrentPort();
+        second = QTCurrentPort();
     }
     EXPECT_EQ(first, second) << "one shared world for the whole load";
     Rect bounds;
-    GetPortBounds(first, &bounds);
+    QTMLGetPortBounds(first, &bounds);
     EXPECT_EQ(32, bounds.right);
     EXPECT_EQ(32, bounds.bottom);
-    EXPECT_EQ(32, GetPixDepth(GetGWorldPixMap(first)));
+    EXPECT_EQ(32, (**QTMLGetGWorldPixMap(first)).pixelSize);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "FixMath.h"
 #include "MacMemory.h"
 #include "QuickTime.h"
+#include "QTML.h"
 #include "ToolboxControl.h"
 #include "imaging/GWorldPictures.h"
 #include "imaging/RectAndMatrix.h"
@@ -75,33 +76,40 @@ TEST(RectAndMatrix, ResizeScalesFromTheOrigin) {
     ExpectRect(R(0, 0, 30, 40), r);
 }
 
+// The world and its picture are QuickTime's; the host's form is a copy in host memory.
 TEST(GWorldPictures, AWorldBecomesAPictureOfItsBounds) {
     TBControl_Reset();
+    auto live = [] {
+        return TBMem_LiveHandles() + (TBQTML_HeapID() != TBMem_HeapID() ? TBQTML_LiveHandles() : 0);
+    };
     GWorldPtr world = nullptr;
     Rect bounds = R(0, 0, 4, 6);
     // QuickDraw keeps its main device from the first world on: count from there.
-    ASSERT_EQ(0, NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0));
-    DisposeGWorld(world);
-    long live = TBMem_LiveHandles();
-    ASSERT_EQ(0, NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0));
+    ASSERT_EQ(0, QTMLNewGWorld(&world, 32, &bounds, nullptr, nullptr, 0));
+    QTMLDisposeGWorld(world);
+    long before = live();
+    ASSERT_EQ(0, QTMLNewGWorld(&world, 32, &bounds, nullptr, nullptr, 0));
     PicHandle qt = nullptr;
     ASSERT_EQ(noErr, QTMLGWorldToQTMLPict(world, &qt));
     ASSERT_NE(nullptr, qt);
+    EXPECT_EQ(TBQTML_HeapID(), TBQTML_HandleHeap(reinterpret_cast<Handle>(qt)));
     // The frame is PICT data: big-endian top, left, bottom, right after the size word.
     const UInt8* b = reinterpret_cast<const UInt8*>(*qt);
     auto be16 = [b](int at) { return short((b[at] << 8) | b[at + 1]); };
     ExpectRect(bounds, R(be16(2), be16(4), be16(6), be16(8)));
-    Size size = GetHandleSize(reinterpret_cast<Handle>(qt));
+    Size size = QTMLGetHandleSize(reinterpret_cast<Handle>(qt));
     PicHandle host = nullptr;
     ASSERT_EQ(noErr, QTMLGWorldToASIPict(world, &host));
     ASSERT_NE(nullptr, host);
+    EXPECT_EQ(TBMem_HeapID(), TBMem_HandleHeap(reinterpret_cast<Handle>(host))) << "a host picture";
     EXPECT_EQ(size + 6, GetHandleSize(reinterpret_cast<Handle>(host))) << "the host trailer follows";
+    ASSERT_EQ(noErr, QTMLGWorldToASIPict(world, &host)) << "the old host picture is replaced";
     KillPicture(host);
     PicHandle none = qt;
     EXPECT_EQ(paramErr, QTMLGWorldToQTMLPict(nullptr, &none));
     EXPECT_EQ(nullptr, none) << "the old picture is disposed first";
-    DisposeGWorld(world);
-    EXPECT_EQ(live, TBMem_LiveHandles());
+    QTMLDisposeGWorld(world);
+    EXPECT_EQ(before, live());
     TBControl_Reset();
 }
 

@@ -110,6 +110,9 @@ TEST(RectUtils, ThumbnailsMakePixelsSquareThenFit) {
 
 TEST(RectUtils, PortQueriesAnswerForThePortOrTheCurrentOne) {
     TBControl_Reset();
+    // The port current at the start is made now, so it cannot take the place of a world disposed below.
+    GrafPtr start = nullptr;
+    GetPort(&start);
     Rect r = R(0, 0, 4, 4);
     GWorldPtr mono = nullptr, deep = nullptr;
     ASSERT_EQ(noErr, NewGWorld(&mono, 1, &r, nullptr, nullptr, 0));
@@ -119,6 +122,7 @@ TEST(RectUtils, PortQueriesAnswerForThePortOrTheCurrentOne) {
     SetGWorld(deep, nullptr);
     EXPECT_EQ(16, GetPortPixelDepth(nullptr));
     EXPECT_TRUE(IsColorGrafPort(nullptr));
+    SetPort(start);
     DisposeGWorld(mono);
     DisposeGWorld(deep);
     EXPECT_FALSE(IsColorGrafPort(mono)) << "a disposed port";

@@ -12,6 +12,7 @@
 #include "MacMemory.h"
 #include "QuickTime.h"
 #include "Resources.h"
+#include "QTML.h"
 #include "ToolboxControl.h"
 #include "framework/FourD.h"
 #include "framework/utils/CDynArray.h"
@@ -20,6 +21,11 @@
 #include "movie/CMovieFactory.h"
 
 namespace {
+
+// Live handles of the host's heap and QuickTime's (one heap on the Mac, two on 32-bit Windows).
+long LiveHandles() {
+    return TBMem_LiveHandles() + (TBQTML_HeapID() != TBMem_HeapID() ? TBQTML_LiveHandles() : 0);
+}
 
 #if defined(KV_TARGET_WIN32)
 const char* const kBuiltInFont = "MS Sans Serif";
@@ -189,22 +195,24 @@ TEST_F(CMovieTest, AnEmptyMovieHoldsAnEmptyHandleThatItsDestructionFrees) {
     // The first movie makes the shared window-manager port, kept for the whole load: count from there.
     ASSERT_EQ(noErr, CMovieFactory::CreateMovie(&movie));
     CMovieFactory::DestroyMovie(movie);
-    long handles = TBMem_LiveHandles();
+    long handles = LiveHandles();
     ASSERT_EQ(noErr, CMovieFactory::CreateMovie(&movie));
     ASSERT_NE(nullptr, movie);
     EXPECT_TRUE(CMovieFactory::IsAMovie(movie));
     EXPECT_EQ(-1, movie->fResID);
     EXPECT_EQ(HandleDataHandlerSubType, movie->fDataRefType);
-    ASSERT_EQ(Size(sizeof(Handle)), GetHandleSize(movie->fDataRef));
+    // The data reference and the data are QuickTime's.
+    ASSERT_EQ(Size(sizeof(Handle)), QTMLGetHandleSize(movie->fDataRef));
+    EXPECT_EQ(TBQTML_HeapID(), TBQTML_HandleHeap(movie->fDataRef));
     Handle inner;
     std::memcpy(&inner, *movie->fDataRef, sizeof inner);
     ASSERT_NE(nullptr, inner);
-    EXPECT_EQ(0, GetHandleSize(inner));
+    EXPECT_EQ(0, QTMLGetHandleSize(inner));
     Handle copy = nullptr;
     OSType type = 0;
     EXPECT_EQ(noErr, movie->GetDataRef(&copy, &type));
     EXPECT_EQ(HandleDataHandlerSubType, type);
-    DisposeHandle(copy);
+    QTMLDisposeHandle(copy);
     FSSpec spec;
     EXPECT_EQ(paramErr, movie->GetFileSpec(&spec)) << "only a file alias names a file";
     // The progress procedure is the movie's, with its own progress state.
@@ -217,7 +225,7 @@ TEST_F(CMovieTest, AnEmptyMovieHoldsAnEmptyHandleThatItsDestructionFrees) {
 
     CMovieFactory::DestroyMovie(movie);
     EXPECT_FALSE(CMovieFactory::IsAMovie(movie));
-    EXPECT_EQ(handles, TBMem_LiveHandles());
+    EXPECT_EQ(handles, LiveHandles());
     EXPECT_EQ(0, TBQT_LiveMovies());
 }
 
@@ -243,23 +251,26 @@ TEST_F(CMovieTest, AFailedCreationLeavesNothingBehind) {
     CMovie* first = nullptr;
     ASSERT_EQ(noErr, CMovieFactory::CreateMovie(&first));
     CMovieFactory::DestroyMovie(first);
-    long handles = TBMem_LiveHandles();
-    bool made = false;
-    for (long after = 0; after < 100 && !made; ++after) {
-        CMovie* movie = reinterpret_cast<CMovie*>(1);
-        TBMem_FailAllocations(after, 1);
-        OSErr error = CMovieFactory::CreateMovie(&movie);
-        TBMem_FailAllocations(0, 0);
-        if (error == noErr) {
-            made = true;
-            CMovieFactory::DestroyMovie(movie);
-        } else {
-            EXPECT_EQ(nullptr, movie) << after;
-            EXPECT_EQ(0, TBQT_LiveMovies()) << after;
-            EXPECT_EQ(handles, TBMem_LiveHandles()) << after;
+    long handles = LiveHandles();
+    // Each allocation fails in turn, in the host's heap and in QuickTime's (one heap on the Mac).
+    for (auto fail : {TBMem_FailAllocations, TBQTML_FailAllocations}) {
+        bool made = false;
+        for (long after = 0; after < 100 && !made; ++after) {
+            CMovie* movie = reinterpret_cast<CMovie*>(1);
+            fail(after, 1);
+            OSErr error = CMovieFactory::CreateMovie(&movie);
+            fail(0, 0);
+            if (error == noErr) {
+                made = true;
+                CMovieFactory::DestroyMovie(movie);
+            } else {
+                EXPECT_EQ(nullptr, movie) << after;
+                EXPECT_EQ(0, TBQT_LiveMovies()) << after;
+                EXPECT_EQ(handles, LiveHandles()) << after;
+            }
         }
+        EXPECT_TRUE(made);
     }
-    EXPECT_TRUE(made);
 }
 
 TEST_F(CMovieTest, UnionOfFixedRectangles) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "QTML.h"
 #include "MacMemory.h"
 #include "QuickTime.h"
 #include "ToolboxControl.h"
@@ -53,21 +54,21 @@ protected:
         Media media = NewTrackMedia(track, mediaType, 600, nullptr, 0);
         if (samples > 0) {
             ImageDescriptionHandle description =
-                reinterpret_cast<ImageDescriptionHandle>(NewHandleClear(sizeof(ImageDescription)));
+                reinterpret_cast<ImageDescriptionHandle>(QTMLNewHandleClear(sizeof(ImageDescription)));
             (*description)->idSize = sizeof(ImageDescription);
             (*description)->cType = kRawCodecType;
             (*description)->width = 64;
             (*description)->height = 48;
             (*description)->depth = 32;
-            Handle data = NewHandleClear(64 * 48 * 4);
+            Handle data = QTMLNewHandleClear(64 * 48 * 4);
             BeginMediaEdits(media);
             for (long i = 0; i < samples; ++i)
                 AddMediaSample(media, data, 0, 64 * 48 * 4, duration,
                                reinterpret_cast<SampleDescriptionHandle>(description), 1, 0, nullptr);
             EndMediaEdits(media);
             InsertMediaIntoTrack(track, 0, 0, GetMediaDuration(media), 0x10000);
-            DisposeHandle(data);
-            DisposeHandle(reinterpret_cast<Handle>(description));
+            QTMLDisposeHandle(data);
+            QTMLDisposeHandle(reinterpret_cast<Handle>(description));
         }
         return track;
     }

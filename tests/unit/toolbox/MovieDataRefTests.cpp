@@ -79,15 +79,20 @@ TEST_F(MovieDataRefTest, AHandleReferenceReadsTheMovieFromTheHandle) {
 
 TEST_F(MovieDataRefTest, AFileURLOpensTheFile) {
     WriteBytes("url movie.mov", Sample());
+    // A URL's path starts with '/': on Windows before the drive ("file:///C:/a/b").
+    auto URLPath = [this](const std::string& name) {
+        std::string path = PathOf(name);
+        return path[0] == '/' ? path : "/" + path;
+    };
     const struct {
         std::string url;
         OSErr expected;
     } cases[] = {
-        {"file://" + PathOf("url%20movie.mov"), noErr},
-        {"file://localhost" + PathOf("url%20movie.mov"), noErr},
-        {"FILE:" + PathOf("url movie.mov"), noErr},
-        {"file://" + PathOf("missing.mov"), fnfErr},
-        {"file://elsewhere" + PathOf("url movie.mov"), couldNotResolveDataRef},
+        {"file://" + URLPath("url%20movie.mov"), noErr},
+        {"file://localhost" + URLPath("url%20movie.mov"), noErr},
+        {"FILE:" + URLPath("url movie.mov"), noErr},
+        {"file://" + URLPath("missing.mov"), fnfErr},
+        {"file://elsewhere" + URLPath("url movie.mov"), couldNotResolveDataRef},
         {"ftp://example.invalid/a.mov", couldNotResolveDataRef},
         {"no scheme", couldNotResolveDataRef},
         {"", couldNotResolveDataRef},
@@ -110,11 +115,12 @@ TEST_F(MovieDataRefTest, AFileURLOpensTheFile) {
 TEST_F(MovieDataRefTest, UnusableReferencesAreRefused) {
     Handle empty = NewHandle(0);
     Handle disposed = NewHandle(4);
-    DisposeHandle(disposed);
     Handle hndlOfDisposed = NewHandle(sizeof(Handle));
-    std::memcpy(*hndlOfDisposed, &disposed, sizeof(Handle));
     Handle garbageAlias =
         URLHandle("not an alias at all, just some bytes that are long enough to look like one....");
+    // Disposed after the others are made, so that none of them takes the disposed handle's place.
+    DisposeHandle(disposed);
+    std::memcpy(*hndlOfDisposed, &disposed, sizeof(Handle));
     const struct {
         const char* what;
         Handle ref;

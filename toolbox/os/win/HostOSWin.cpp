@@ -290,7 +290,21 @@ OSErr RemoveFolder(const std::string& path) {
 }
 
 OSErr RemoveFile(const std::string& path) {
-    return DeleteFileW(SystemPath(path).c_str()) ? OSErr(noErr) : LastError();
+    std::wstring file = SystemPath(path);
+    if (!DeleteFileW(file.c_str())) return LastError();
+    // A volume without alternate data streams (wine's view of a POSIX folder) keeps a file's attributes
+    // as files named "name:attribute" beside it: they go with the file, as streams would.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((file + L":*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        size_t slash = file.find_last_of(L'\\');
+        std::wstring folder = slash == std::wstring::npos ? std::wstring() : file.substr(0, slash + 1);
+        do {
+            DeleteFileW((folder + found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return noErr;
 }
 
 OSErr Rename(const std::string& from, const std::string& to) {

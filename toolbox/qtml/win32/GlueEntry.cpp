@@ -1,7 +1,7 @@
 // QTMLGLUE.DLL's entry points: __InitQTMLGlue fills the plug-in's function table (one slot per
 // QuickTime function of the lists) and starts the Movie Toolbox; __DeinitQTMLGlue stops it. The glue's
 // own reset, __ResetQTMLGlue (called by ASINTPPC.dll's TBControl_Reset), resets what lives in this
-// library: QuickTime, its components and its heap.
+// library: QuickTime, its components, its QuickDraw and its heap.
 #include "Components.h"
 #include "QTML.h"
 #include "QTMLGlue.h"
@@ -35,5 +35,6 @@ extern "C" long __DeinitQTMLGlue(void) {
 
 extern "C" void __ResetQTMLGlue(void) {
     tb::ResetQuickTimeLayer();
+    tb::ResetQuickDraw(); // the glue's own ports and worlds
     tb::ResetMemory();
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 #endif
 
 #include <algorithm>
@@ -58,8 +59,33 @@ bool MemoryByteStream::DoReadAt(uint64_t offset, void* buffer, size_t n) {
     return true;
 }
 
+namespace {
+
+// A file open for reading. On Windows others may still replace or delete it, as on POSIX systems: a
+// movie saved over the file it reads from keeps reading the data it opened.
+int OpenForReading(const std::string& path) {
+#if defined(_WIN32)
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
+                : error == ERROR_ACCESS_DENIED                                 ? EACCES
+                                                                               : EIO;
+        return -1;
+    }
+    int fd = _open_osfhandle(intptr_t(h), _O_RDONLY | _O_BINARY);
+    if (fd < 0) CloseHandle(h);
+    return fd;
+#else
+    return ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
+#endif
+}
+
+} // namespace
+
 std::unique_ptr<FileByteStream> FileByteStream::Open(const std::string& path, int& errnoOut) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
+    const int fd = OpenForReading(path);
     if (fd < 0) {
         errnoOut = errno;
         return nullptr;
