@@ -6,12 +6,26 @@
 #include <vector>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "framework/CArray.h"
 #include "framework/utils/StringUtils.h"
 #include "framework/utils/generic_list.h"
 #include "movie/CMovie.h"
 #include "movie/CMovieFactory.h"
+
+#if defined(KV_TARGET_WIN32)
+#include "platform/win32qt/Win32Bridges.h" // the metering switches are bound late there
+#else
+namespace {
+OSErr LateSetMovieAudioVolumeMeteringEnabled(Movie movie, FourCharCode mix, Boolean enable) {
+    return OSErr(SetMovieAudioVolumeMeteringEnabled(movie, mix, enable));
+}
+OSErr LateSetMovieAudioFrequencyMeteringNumBands(Movie movie, FourCharCode mix, UInt32* bands) {
+    return OSErr(SetMovieAudioFrequencyMeteringNumBands(movie, mix, bands));
+}
+} // namespace
+#endif
 
 namespace {
 
@@ -45,7 +59,7 @@ int FreqSessionOfMovie(void* session, void* movie) {
 
 void EndVolumeSession(VolumeMeteringSession* s) {
     if (CMovieFactory::IsAMovie(s->fMovie))
-        SetMovieAudioVolumeMeteringEnabled(s->fMovie->fMovie, s->fMix, false);
+        LateSetMovieAudioVolumeMeteringEnabled(s->fMovie->fMovie, s->fMix, false);
     remove_from_list(gVolumeMeteringSessions, s);
     delete s;
 }
@@ -53,7 +67,7 @@ void EndVolumeSession(VolumeMeteringSession* s) {
 void EndFreqSession(FreqMeteringSession* s) {
     if (CMovieFactory::IsAMovie(s->fMovie)) {
         UInt32 none = 0;
-        SetMovieAudioFrequencyMeteringNumBands(s->fMovie->fMovie, s->fMix, &none);
+        LateSetMovieAudioFrequencyMeteringNumBands(s->fMovie->fMovie, s->fMix, &none);
     }
     remove_from_list(gFrequencyMeteringSessions, s);
     delete s;
@@ -92,13 +106,13 @@ OSErr SoundDescriptionOf(long movie, long trackID, SoundDescriptionHandle* desc)
     OSType type = 0;
     if (media) GetMediaHandlerDescription(media, &type, nullptr, nullptr);
     if (!media || type != kSoundMedia) return mediaTypesDontMatch;
-    Handle h = NewHandle(0);
+    Handle h = QTMLNewHandle(0); // QuickTime fills it: a block of QuickTime's memory
     if (!h) return memFullErr;
     GetMediaSampleDescription(media, 1, reinterpret_cast<SampleDescriptionHandle>(h));
     OSErr error = GetMoviesError();
-    if (error == noErr && GetHandleSize(h) < Size(sizeof(SoundDescription))) error = invalidSampleDescription;
+    if (error == noErr && QTMLGetHandleSize(h) < Size(sizeof(SoundDescription))) error = invalidSampleDescription;
     if (error) {
-        DisposeHandle(h);
+        QTMLDisposeHandle(h);
         return error;
     }
     *desc = reinterpret_cast<SoundDescriptionHandle>(h);
@@ -267,12 +281,12 @@ long KV_StartVolumeMeteringSession(long* session, long movie, const unsigned cha
     if (!KnownMix(mix) || !gVolumeMeteringSessions) return paramErr;
     auto* record = new (std::nothrow) VolumeMeteringSession{m, mix};
     if (!record) return memFullErr;
-    if (OSErr error = OSErr(SetMovieAudioVolumeMeteringEnabled(m->fMovie, mix, true))) {
+    if (OSErr error = LateSetMovieAudioVolumeMeteringEnabled(m->fMovie, mix, true)) {
         delete record;
         return error;
     }
     if (!add_to_end(gVolumeMeteringSessions, record)) {
-        SetMovieAudioVolumeMeteringEnabled(m->fMovie, mix, false);
+        LateSetMovieAudioVolumeMeteringEnabled(m->fMovie, mix, false);
         delete record;
         return memFullErr;
     }
@@ -289,13 +303,13 @@ long KV_StartFreqMeteringSession(long* session, long movie, const unsigned char*
     if (!KnownMix(mix) || !gFrequencyMeteringSessions || bands < 0) return paramErr;
     auto* record = new (std::nothrow) FreqMeteringSession{m, mix, UInt32(bands), UInt32(bands)};
     if (!record) return memFullErr;
-    if (OSErr error = OSErr(SetMovieAudioFrequencyMeteringNumBands(m->fMovie, mix, &record->fBandsGranted))) {
+    if (OSErr error = LateSetMovieAudioFrequencyMeteringNumBands(m->fMovie, mix, &record->fBandsGranted)) {
         delete record;
         return error;
     }
     if (!add_to_end(gFrequencyMeteringSessions, record)) {
         UInt32 none = 0;
-        SetMovieAudioFrequencyMeteringNumBands(m->fMovie, mix, &none);
+        LateSetMovieAudioFrequencyMeteringNumBands(m->fMovie, mix, &none);
         delete record;
         return memFullErr;
     }
@@ -405,7 +419,7 @@ long KV_GetAudioSampleInfo(long movie, long trackID, double* sampleRate, long* c
     OSErr error = OSErr(QTSoundDescriptionGetProperty(
         desc, kQTPropertyClass_SoundDescription, kQTSoundDescriptionPropertyID_AudioStreamBasicDescription,
         sizeof asbd, &asbd, nullptr));
-    DisposeHandle(reinterpret_cast<Handle>(desc));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(desc));
     if (error) return error;
     long bits = long(asbd.mBitsPerChannel);
     if (bits == 0 && asbd.mFormatID == kAppleLossless) {
@@ -435,20 +449,20 @@ long KV_GetAudioChannelLayout(long movie, long trackID, CArray* labels) {
                                       kQTSoundDescriptionPropertyID_AudioStreamBasicDescription, sizeof asbd,
                                       &asbd, nullptr);
         const UInt32 n = asbd.mChannelsPerFrame;
-        DisposeHandle(reinterpret_cast<Handle>(desc));
+        QTMLDisposeHandle(reinterpret_cast<Handle>(desc));
         std::vector<SInt32> fallback = n == 2 ? std::vector<SInt32>{1, 2} : std::vector<SInt32>(n, 42);
         if (OSErr appendError = AppendLabels(labels, fallback)) return appendError;
         return error;
     }
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[size > 0 ? size : 1]());
     if (!buffer) {
-        DisposeHandle(reinterpret_cast<Handle>(desc));
+        QTMLDisposeHandle(reinterpret_cast<Handle>(desc));
         return memFullErr;
     }
     error = OSErr(QTSoundDescriptionGetProperty(desc, kQTPropertyClass_SoundDescription,
                                                 kQTSoundDescriptionPropertyID_AudioChannelLayout, size,
                                                 buffer.get(), nullptr));
-    DisposeHandle(reinterpret_cast<Handle>(desc));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(desc));
     if (error) return error;
     AudioChannelLayout head;
     std::memcpy(&head, buffer.get(), sizeof head - sizeof(AudioChannelDescription));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "ToolboxControl.h"
 #include "framework/CArray.h"
@@ -113,6 +114,16 @@ std::vector<long> Longs(const CArray& a) {
     return v;
 }
 
+// The 32-bit Windows build binds the metering switches late, from QuickTime 7's client library, which
+// QuickTime for Windows here does not carry: every session start answers -2094 there.
+#if defined(KV_TARGET_WIN32)
+constexpr bool kLateMeteringAbsent = true;
+#else
+constexpr bool kLateMeteringAbsent = false;
+#endif
+#define NEEDS_METERING()                                                                                     \
+    if (kLateMeteringAbsent) GTEST_SKIP() << "no QuickTime 7 client library to bind the metering calls from"
+
 class AudioMeteringTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -133,16 +144,16 @@ protected:
     long AddTrack(OSType mediaType, const Bytes& description) {
         Track track = NewMovieTrack(fObject->fMovie, 0, 0, 0x100);
         Media media = NewTrackMedia(track, mediaType, 22050, nullptr, 0);
-        Handle desc = NewHandle(Size(description.size()));
+        Handle desc = QTMLNewHandle(Size(description.size()));
         std::memcpy(*desc, description.data(), description.size());
-        Handle data = NewHandleClear(64);
+        Handle data = QTMLNewHandleClear(64);
         BeginMediaEdits(media);
         AddMediaSample(media, data, 0, 64, 64, reinterpret_cast<SampleDescriptionHandle>(desc), 1, 0,
                        nullptr);
         EndMediaEdits(media);
         InsertMediaIntoTrack(track, 0, 0, GetMediaDuration(media), 0x10000);
-        DisposeHandle(data);
-        DisposeHandle(desc);
+        QTMLDisposeHandle(data);
+        QTMLDisposeHandle(desc);
         return GetTrackID(track);
     }
     long AddSound(const Sound& s) { return AddTrack(SoundMediaType, Describe(s)); }
@@ -152,6 +163,7 @@ protected:
 };
 
 TEST_F(AudioMeteringTest, VolumeSessionsReadTheLevelsOfTheirMixAndEndOnce) {
+    NEEDS_METERING();
     const float levels[] = {0.5f, 0.25f, 0.75f, 1.0f};
     TBQT_SetMeterLevels(levels, 4);
     long session = 7;
@@ -184,6 +196,7 @@ TEST_F(AudioMeteringTest, VolumeSessionsReadTheLevelsOfTheirMixAndEndOnce) {
 }
 
 TEST_F(AudioMeteringTest, TheDeviceMixHasTheDevicesChannels) {
+    NEEDS_METERING();
     TBQT_SetAudioDeviceChannels(6);
     long session = 0;
     ASSERT_EQ(0, KV_StartVolumeMeteringSession(&session, fMovie, Mix("dcly")));
@@ -197,6 +210,7 @@ TEST_F(AudioMeteringTest, TheDeviceMixHasTheDevicesChannels) {
 }
 
 TEST_F(AudioMeteringTest, FrequencySessionsFillOneRowPerChannel) {
+    NEEDS_METERING();
     std::vector<float> levels;
     for (int i = 1; i <= 16; ++i)
         levels.push_back(float(i));
@@ -235,6 +249,7 @@ TEST_F(AudioMeteringTest, FrequencySessionsFillOneRowPerChannel) {
 }
 
 TEST_F(AudioMeteringTest, DestroyingAMovieEndsItsSessions) {
+    NEEDS_METERING();
     long volume = 0, freq = 0;
     ASSERT_EQ(0, KV_StartVolumeMeteringSession(&volume, fMovie, Mix("stmx")));
     ASSERT_EQ(0, KV_StartFreqMeteringSession(&freq, fMovie, Mix("stmx"), 4));
@@ -255,6 +270,16 @@ TEST_F(AudioMeteringTest, SessionsNeedTheListsOfTheStartUp) {
     EXPECT_EQ(-50, KV_StartVolumeMeteringSession(&session, fMovie, Mix("stmx")));
     EXPECT_EQ(0, KV_FreeMovie(&fMovie)) << "ending the sessions of a movie finds none";
     InitAudioMetering();
+}
+
+TEST_F(AudioMeteringTest, WithoutLateBoundMeteringSessionsDoNotStart) {
+    if (!kLateMeteringAbsent) GTEST_SKIP() << "the metering calls are bound with the rest of QuickTime";
+    long session = 7;
+    EXPECT_EQ(-2094, KV_StartVolumeMeteringSession(&session, fMovie, Mix("stmx")));
+    EXPECT_EQ(0, session);
+    EXPECT_EQ(-2094, KV_StartFreqMeteringSession(&session, fMovie, Mix("stmx"), 8));
+    EXPECT_EQ(0, session);
+    EXPECT_EQ(0, KV_FreeMovie(&fMovie)) << "no session was left behind";
 }
 
 TEST_F(AudioMeteringTest, SampleInfoComesFromTheStreamDescription) {
