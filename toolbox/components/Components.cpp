@@ -1,5 +1,6 @@
 // The Component Manager: components in registration order, matched by description, and instances
 // validated through a registry so that a stale or foreign instance is refused, never followed.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -32,6 +33,7 @@ ComponentState& State() {
     if (!state.registered) {
         state.registered = true;
         tb::RegisterStandardCompression();
+        tb::RegisterImportExportComponents();
     }
     return state;
 }
@@ -78,6 +80,32 @@ Component RegisterComponent(const ComponentClass& component) {
     return state.components.back().get();
 }
 
+void UnregisterComponent(Component component) {
+    ComponentState& state = State();
+    for (auto it = state.instances.begin(); it != state.instances.end();) {
+        ComponentInstanceRecord* instance = *it;
+        if (instance->fComponent != component) {
+            ++it;
+            continue;
+        }
+        if (instance->fComponent->fClass.close) instance->fComponent->fClass.close(instance->fState);
+        delete instance;
+        it = state.instances.erase(it);
+    }
+    for (auto& record : state.components)
+        if (record->fClass.aliasOf == component) record->fClass.aliasOf = nullptr;
+    for (auto it = state.components.begin(); it != state.components.end(); ++it)
+        if (it->get() == component) {
+            state.components.erase(it);
+            break;
+        }
+}
+
+Component ComponentOfInstance(ComponentInstance instance) {
+    ComponentInstanceRecord* live = Live(instance);
+    return live ? live->fComponent : nullptr;
+}
+
 void* InstanceState(ComponentInstance instance, OSType type, OSType subtype) {
     ComponentInstanceRecord* live = Live(instance);
     if (!live) return nullptr;
@@ -104,6 +132,7 @@ void ResetComponents() {
     state.components.clear();
     state.registered = false;
     ResetStandardCompression();
+    ResetImportExport();
 }
 
 } // namespace tb
@@ -131,17 +160,28 @@ long CountComponents(ComponentDescription* looking) {
 OSErr GetComponentInfo(Component aComponent, ComponentDescription* cd, Handle componentName,
                        Handle componentInfo, Handle componentIcon) {
     ComponentRecord* record = Find(aComponent);
+    bool ofInstance = false;
     if (!record) {
-        // An instance stands for its component here too.
-        if (ComponentInstanceRecord* live = Live(reinterpret_cast<ComponentInstance>(aComponent)))
+        // An instance stands for its component here too; its flags mask then names the component.
+        if (ComponentInstanceRecord* live = Live(reinterpret_cast<ComponentInstance>(aComponent))) {
             record = live->fComponent;
+            ofInstance = true;
+        }
     }
     if (!record) return invalidComponentID;
-    if (cd) *cd = record->fClass.description;
+    if (cd) {
+        *cd = record->fClass.description;
+        if (ofInstance) cd->componentFlagsMask = UInt32(reinterpret_cast<uintptr_t>(record));
+    }
     OSErr error = SetText(componentName, record->fClass.name);
     if (error == noErr) error = SetText(componentInfo, record->fClass.info);
     if (error == noErr && componentIcon) SetHandleSize(componentIcon, 0);
     return error;
+}
+
+Component ResolveComponentAlias(Component aliasComponent) {
+    ComponentRecord* record = Find(aliasComponent);
+    return record ? record->fClass.aliasOf : nullptr;
 }
 
 OSErr OpenAComponent(Component aComponent, ComponentInstance* ci) {

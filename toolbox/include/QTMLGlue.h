@@ -46,6 +46,21 @@ enum QTSlotsStdCompression : int {
 #include "lists/StdCompression.inc"
     kQTSlotsStdCompressionEnd
 };
+enum QTSlotsGraphicsImport : int {
+    kQTSlotsGraphicsImportBase = 2359,
+#include "lists/GraphicsImport.inc"
+    kQTSlotsGraphicsImportEnd
+};
+enum QTSlotsGraphicsExport : int {
+    kQTSlotsGraphicsExportBase = 2459,
+#include "lists/GraphicsExport.inc"
+    kQTSlotsGraphicsExportEnd
+};
+enum QTSlotsMovieImport : int {
+    kQTSlotsMovieImportBase = 2519,
+#include "lists/MovieImport.inc"
+    kQTSlotsMovieImportEnd
+};
 enum QTSlotsQTML : int {
     kQTSlotsQTMLBase = 2899,
 #include "lists/QTML.inc"
@@ -57,6 +72,9 @@ enum QTSlotsQTML : int {
 static_assert(kQTSlotsQuickTimeEnd <= 2000, "QuickTime.inc outgrew its block of glue slots");
 static_assert(kQTSlotsComponentsEnd <= 2200, "Components.inc outgrew its block of glue slots");
 static_assert(kQTSlotsStdCompressionEnd <= 2300, "StdCompression.inc outgrew its block of glue slots");
+static_assert(kQTSlotsGraphicsImportEnd <= 2460, "GraphicsImport.inc outgrew its block of glue slots");
+static_assert(kQTSlotsGraphicsExportEnd <= 2520, "GraphicsExport.inc outgrew its block of glue slots");
+static_assert(kQTSlotsMovieImportEnd <= 2560, "MovieImport.inc outgrew its block of glue slots");
 static_assert(kQTSlotsQTMLEnd <= int(kQTMLGlueSlotCount), "QTML.inc outgrew its block of glue slots");
 
 // The table while QuickTime is usable (set by the plug-in's loader; null otherwise).

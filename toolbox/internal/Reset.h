@@ -16,6 +16,8 @@ void ResetWindows(); // windows, their controls and dialogs
 void ResetEvents();
 void ResetScrap();
 void ResetComponents();
+void ResetAppleEvents();
+void ResetNavigation();
 // QuickTime and its components (on win32 they live in QTMLGLUE.DLL, which resets its own).
 void ResetQuickTimeLayer();
 } // namespace tb

@@ -6,6 +6,7 @@
 #include "QTML.h"
 #include "QTMLGlue.h"
 #include "QuickTime.h"
+#include "QuickTimeComponents.h"
 #include "StdCompression.h"
 #include "internal/Reset.h"
 
@@ -18,6 +19,9 @@ extern "C" long __InitQTMLGlue(QTMLGlueTable* table) {
 #define TB_FUNCTION(ret, name, params, args)
 #define QT_FUNCTION(ret, name, params, args) table->fSlots[kQTSlot_##name] = reinterpret_cast<void*>(&name);
 #include "lists/Components.inc"
+#include "lists/GraphicsExport.inc"
+#include "lists/GraphicsImport.inc"
+#include "lists/MovieImport.inc"
 #include "lists/QTML.inc"
 #include "lists/QuickTime.inc"
 #include "lists/StdCompression.inc"
