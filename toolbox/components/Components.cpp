@@ -61,7 +61,9 @@ ComponentInstanceRecord* Live(ComponentInstance ci) {
 
 OSErr SetText(Handle h, const std::string& text) {
     if (!h) return noErr;
-    SetHandleSize(h, Size(text.size() + 1));
+    // A component without a name or information gives an empty handle, not an empty string.
+    SetHandleSize(h, text.empty() ? 0 : Size(text.size() + 1));
+    if (text.empty()) return MemError();
     if (MemError() != noErr) return MemError();
     (*h)[0] = char(text.size() > 255 ? 255 : text.size());
     BlockMoveData(text.data(), *h + 1, Size(UInt8((*h)[0])));

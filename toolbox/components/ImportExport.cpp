@@ -1,7 +1,8 @@
 // The built-in graphics importers ('grip'), movie importers ('eat ') and graphics exporters ('grex'):
 // a few components with their flags, names and MIME type lists, and the calls that read those lists
 // and test files. A list is an atom container: for importers 'desc', 'mime' and 'ext ' atoms by ID at
-// the root, for exporters one 'expo' atom per format holding the three.
+// the root, for exporters one 'expo' atom per format holding the three (and the first format's three
+// at the root as well).
 #include <cstring>
 #include <map>
 #include <string>
@@ -66,6 +67,12 @@ Bytes MimeListBytes(const ImportExportSpec& spec, bool exporter) {
     uint32_t id = 1;
     for (const MimeEntry& e : spec.entries) {
         if (exporter) {
+            if (id == 1) { // the first format also at the root, where a single-format list has it
+                AppendLeaf(children, kDesc, 1, e.desc);
+                AppendLeaf(children, kMime, 1, e.mime);
+                AppendLeaf(children, kExt, 1, e.ext);
+                count = uint16_t(count + 3);
+            }
             Bytes inner;
             AppendLeaf(inner, kDesc, 1, e.desc);
             AppendLeaf(inner, kMime, 1, e.mime);

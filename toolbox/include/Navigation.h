@@ -4,7 +4,9 @@
 
 #include "AppleEvents.h"
 #include "Files.h"
-#include "MacWindows.h"
+
+struct OpaqueWindowPtr;
+typedef OpaqueWindowPtr* WindowRef;
 
 typedef UInt32 NavDialogOptionFlags;
 enum : NavDialogOptionFlags {

@@ -87,7 +87,8 @@ TEST_F(ImportExportTest, ExportersGiveTheirFileTypeOrFail) {
     EXPECT_NE(noErr, GraphicsExportGetDefaultFileTypeAndCreator(bmp, &type, &creator));
     QTAtomContainer list = nullptr;
     ASSERT_EQ(noErr, GraphicsExportGetMIMETypeList(jpeg, &list));
-    EXPECT_EQ("<none>", RootChild(list, Code("desc"), 1)) << "exporters nest their formats in 'expo' atoms";
+    EXPECT_EQ("image/jpeg", RootChild(list, Code("mime"), 1));
+    EXPECT_NE("<none>", RootChild(list, Code("expo"), 1)) << "exporters also nest each format in an 'expo' atom";
     DisposeHandle(list);
     CloseComponent(jpeg);
     CloseComponent(bmp);
