@@ -8,6 +8,12 @@
 struct FSSpec;
 struct Picture;
 typedef Picture** PicHandle;
+struct ColorTable;
+typedef ColorTable* CTabPtr;
+typedef CTabPtr* CTabHandle;
+struct PixMap;
+typedef PixMap* PixMapPtr;
+typedef PixMapPtr* PixMapHandle;
 
 // ---- objects (opaque; each is checked against the toolbox's registry on every call)
 typedef struct MovieType** Movie;
