@@ -46,6 +46,11 @@ enum QTSlotsStdCompression : int {
 #include "lists/StdCompression.inc"
     kQTSlotsStdCompressionEnd
 };
+enum QTSlotsAtomContainers : int {
+    kQTSlotsAtomContainersBase = 2299,
+#include "lists/AtomContainers.inc"
+    kQTSlotsAtomContainersEnd
+};
 enum QTSlotsQTML : int {
     kQTSlotsQTMLBase = 2899,
 #include "lists/QTML.inc"
@@ -57,6 +62,7 @@ enum QTSlotsQTML : int {
 static_assert(kQTSlotsQuickTimeEnd <= 2000, "QuickTime.inc outgrew its block of glue slots");
 static_assert(kQTSlotsComponentsEnd <= 2200, "Components.inc outgrew its block of glue slots");
 static_assert(kQTSlotsStdCompressionEnd <= 2300, "StdCompression.inc outgrew its block of glue slots");
+static_assert(kQTSlotsAtomContainersEnd <= 2360, "AtomContainers.inc outgrew its block of glue slots");
 static_assert(kQTSlotsQTMLEnd <= int(kQTMLGlueSlotCount), "QTML.inc outgrew its block of glue slots");
 
 // The table while QuickTime is usable (set by the plug-in's loader; null otherwise).
