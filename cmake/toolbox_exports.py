@@ -49,6 +49,7 @@ ORDINAL_BLOCKS = {
     "MovieImport": (8400, 200),
     "Navigation": (8600, 200),
     "AppleEvents": (8800, 200),
+    "AtomContainers": (7800, 200),
 }
 # Lists not named above: blocks from here on, in name order.
 UNKNOWN_FIRST, UNKNOWN_WIDTH = 20000, 500

@@ -83,6 +83,13 @@ constexpr int16_t badDataRefIndex = -2050;
 constexpr int16_t noDefaultDataRef = -2051;
 constexpr int16_t featureUnsupported = -2053;
 constexpr int16_t movieTextNotFoundErr = -2062;
+// Atom containers.
+constexpr int16_t atomIndexInvalidErr = -2104; // no atom of that type at that index
+constexpr int16_t duplicateAtomTypeAndIDErr = -2105;
+constexpr int16_t invalidAtomErr = -2106;
+constexpr int16_t invalidAtomContainerErr = -2107;
+constexpr int16_t invalidAtomTypeErr = -2108;
+constexpr int16_t cannotBeLeafAtomErr = -2109;
 constexpr int16_t codecAbortErr = -8967; // an image operation stopped by its progress procedure
 // QuickDraw and the window, control and dialog managers.
 constexpr int16_t cDepthErr = -157;

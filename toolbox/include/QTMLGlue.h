@@ -46,6 +46,11 @@ enum QTSlotsStdCompression : int {
 #include "lists/StdCompression.inc"
     kQTSlotsStdCompressionEnd
 };
+enum QTSlotsAtomContainers : int {
+    kQTSlotsAtomContainersBase = 2299,
+#include "lists/AtomContainers.inc"
+    kQTSlotsAtomContainersEnd
+};
 enum QTSlotsGraphicsImport : int {
     kQTSlotsGraphicsImportBase = 2359,
 #include "lists/GraphicsImport.inc"
@@ -72,6 +77,7 @@ enum QTSlotsQTML : int {
 static_assert(kQTSlotsQuickTimeEnd <= 2000, "QuickTime.inc outgrew its block of glue slots");
 static_assert(kQTSlotsComponentsEnd <= 2200, "Components.inc outgrew its block of glue slots");
 static_assert(kQTSlotsStdCompressionEnd <= 2300, "StdCompression.inc outgrew its block of glue slots");
+static_assert(kQTSlotsAtomContainersEnd <= 2360, "AtomContainers.inc outgrew its block of glue slots");
 static_assert(kQTSlotsGraphicsImportEnd <= 2460, "GraphicsImport.inc outgrew its block of glue slots");
 static_assert(kQTSlotsGraphicsExportEnd <= 2520, "GraphicsExport.inc outgrew its block of glue slots");
 static_assert(kQTSlotsMovieImportEnd <= 2560, "MovieImport.inc outgrew its block of glue slots");

@@ -2,10 +2,10 @@
 // types 'grip', 'grex' and 'eat ' that describe themselves with MIME type lists (atom containers).
 #pragma once
 
+#include "AtomContainers.h"
 #include "Components.h"
 #include "Files.h"
 
-typedef Handle QTAtomContainer;
 typedef ComponentInstance GraphicsImportComponent;
 typedef ComponentInstance GraphicsExportComponent;
 typedef ComponentInstance MovieImportComponent;

@@ -2,6 +2,7 @@
 // QuickTime function of the lists) and starts the Movie Toolbox; __DeinitQTMLGlue stops it. The glue's
 // own reset, __ResetQTMLGlue (called by ASINTPPC.dll's TBControl_Reset), resets what lives in this
 // library: QuickTime, its components and its heap.
+#include "AtomContainers.h"
 #include "Components.h"
 #include "QTML.h"
 #include "QTMLGlue.h"
@@ -18,6 +19,7 @@ extern "C" long __InitQTMLGlue(QTMLGlueTable* table) {
         slot = nullptr;
 #define TB_FUNCTION(ret, name, params, args)
 #define QT_FUNCTION(ret, name, params, args) table->fSlots[kQTSlot_##name] = reinterpret_cast<void*>(&name);
+#include "lists/AtomContainers.inc"
 #include "lists/Components.inc"
 #include "lists/GraphicsExport.inc"
 #include "lists/GraphicsImport.inc"
