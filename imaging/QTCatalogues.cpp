@@ -2,6 +2,7 @@
 // so that they can open instances on the records and dispose everything afterwards.
 #include "imaging/QTCatalogues.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
@@ -13,7 +14,7 @@
 #include "framework/utils/StringUtils.h"
 #include "imaging/ComponentUtils.h"
 #include "imaging/Handles.h"
-#include "imaging/QTMimeLists.h"
+#include "imaging/AtomPaths.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ constexpr OSType kGrex = FOUR_CHAR_CODE("grex");
 constexpr OSType kEat = FOUR_CHAR_CODE("eat ");
 constexpr OSType kDesc = FOUR_CHAR_CODE("desc");
 constexpr OSType kMime = FOUR_CHAR_CODE("mime");
-constexpr OSType kExt = FOUR_CHAR_CODE("ext ");
 constexpr OSType kExpo = FOUR_CHAR_CODE("expo");
 
 template <class T> long CountOf(T** h) {
@@ -88,6 +88,20 @@ bool IsMovieSelfType(OSType subtype) {
            subtype == FOUR_CHAR_CODE("MOV ");
 }
 
+// The number of atoms of a type at the root of a MIME type list.
+long CountRootAtoms(QTAtomContainer list, OSType type) {
+    long count = 0;
+    QTAtomUtils::CountChildrenOfType(list, "", type, &count);
+    return count;
+}
+
+// The string at a path with one number in it ("/desc?%ld", "/mime:%ld"...); empty when there is none.
+void StringAt(QTAtomContainer list, const char* format, long number, Str255 text) {
+    char path[64];
+    std::snprintf(path, sizeof path, format, number);
+    QTAtomUtils::GetString(list, path, text);
+}
+
 // A component's MIME type list, through an instance opened for the call.
 QTAtomContainer MimeListOf(const ComponentDescription& d, Component c) {
     ComponentInstance ci = nullptr;
@@ -115,13 +129,13 @@ void FirstListString(const ComponentDescription* d, Component c, OSType which, S
     QTAtomContainer list = MimeListOf(*d, c);
     if (!list) return;
     if (d->componentType == kGrex) {
-        long n = mimelist::CountChildren(list, kExpo);
+        long n = CountRootAtoms(list, kExpo);
         for (long i = 1; i <= n && text[0] == 0; ++i)
-            mimelist::NestedString(list, kExpo, i, which, text);
+            StringAt(list, which == kDesc ? "/expo:%ld/desc:1" : "/expo:%ld/mime:1", i, text);
     } else {
-        long n = mimelist::CountChildren(list, d->componentType == kGrip ? kDesc : kMime);
+        long n = CountRootAtoms(list, d->componentType == kGrip ? kDesc : kMime);
         for (long id = 1; id <= n && text[0] == 0; ++id)
-            mimelist::StringByID(list, which, id, text);
+            StringAt(list, which == kDesc ? "/desc?%ld" : "/mime?%ld", id, text);
     }
     DisposeHandle(list);
 }
@@ -317,8 +331,8 @@ ExporterInfoHandle QTUtils_BuildGraphicExporterInfoHandle() {
         if (OpenAComponent(c, &ci) == noErr && ci) {
             QTAtomContainer list = nullptr;
             if (GraphicsExportGetMIMETypeList(ci, &list) == noErr && list) {
-                mimelist::StringByIndex(list, kDesc, 1, r.name);
-                mimelist::StringByIndex(list, kMime, 1, r.mimeType);
+                QTAtomUtils::GetString(list, "/desc:1", r.name);
+                QTAtomUtils::GetString(list, "/mime:1", r.mimeType);
             }
             if (list) DisposeHandle(list);
             if (r.name[0] == 0) QTUtils_GetImportExportComponentName(&d, c, r.name);
@@ -537,12 +551,12 @@ void QTUtils_GetGraphicsImporterInfoMimeTypesAndExtensions(const ImporterInfo* r
             if (OpenAComponent(c, &ci) != noErr || !ci) continue;
             QTAtomContainer list = nullptr;
             if (GraphicsImportGetMIMETypeList(ci, &list) == noErr && list) {
-                long n = mimelist::CountChildren(list, kMime);
+                long n = CountRootAtoms(list, kMime);
                 for (long i = 1; i <= n; ++i) {
                     Str255 item;
-                    mimelist::StringByIndex(list, kMime, i, item);
+                    StringAt(list, "/mime:%ld", i, item);
                     AppendToCommaSeparatedListIfNotAlreadyIn(mimes, item);
-                    mimelist::StringByIndex(list, kExt, i, item);
+                    StringAt(list, "/ext :%ld", i, item);
                     AppendToCommaSeparatedListIfNotAlreadyIn(exts, item);
                 }
             }

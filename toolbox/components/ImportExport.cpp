@@ -42,56 +42,42 @@ constexpr OSType kDesc = FOUR_CHAR_CODE("desc");
 constexpr OSType kMime = FOUR_CHAR_CODE("mime");
 constexpr OSType kExt = FOUR_CHAR_CODE("ext ");
 constexpr OSType kExpo = FOUR_CHAR_CODE("expo");
-constexpr OSType kSean = FOUR_CHAR_CODE("sean");
 
-typedef std::vector<uint8_t> Bytes;
-
-void AppendAtomHeader(Bytes& out, uint32_t size, OSType type, uint32_t id, uint16_t children) {
-    tb::AppendBE32(out, size);
-    tb::AppendBE32(out, type);
-    tb::AppendBE32(out, id);
-    tb::AppendBE16(out, 0);
-    tb::AppendBE16(out, children);
-    tb::AppendBE32(out, 0);
+OSErr InsertText(QTAtomContainer list, QTAtom parent, OSType type, QTAtomID id, const std::string& text) {
+    return QTInsertChild(list, parent, type, id, 0, long(text.size()), text.data(), nullptr);
 }
 
-void AppendLeaf(Bytes& out, OSType type, uint32_t id, const std::string& text) {
-    AppendAtomHeader(out, uint32_t(20 + text.size()), type, id, 0);
-    tb::AppendBytes(out, text.data(), text.size());
-}
-
-// The container of a MIME type list, in QuickTime's layout: a 12-byte zero header, then the root.
-Bytes MimeListBytes(const ImportExportSpec& spec, bool exporter) {
-    Bytes children;
-    uint16_t count = 0;
-    uint32_t id = 1;
+// The container of a MIME type list.
+OSErr MimeListContainer(const ImportExportSpec& spec, bool exporter, QTAtomContainer* out) {
+    QTAtomContainer list = nullptr;
+    OSErr error = QTNewAtomContainer(&list);
+    QTAtomID id = 1;
     for (const MimeEntry& e : spec.entries) {
+        if (error != noErr) break;
+        QTAtom parent = kParentAtomIsContainer;
         if (exporter) {
             if (id == 1) { // the first format also at the root, where a single-format list has it
-                AppendLeaf(children, kDesc, 1, e.desc);
-                AppendLeaf(children, kMime, 1, e.mime);
-                AppendLeaf(children, kExt, 1, e.ext);
-                count = uint16_t(count + 3);
+                error = InsertText(list, parent, kDesc, 1, e.desc);
+                if (error == noErr) error = InsertText(list, parent, kMime, 1, e.mime);
+                if (error == noErr) error = InsertText(list, parent, kExt, 1, e.ext);
             }
-            Bytes inner;
-            AppendLeaf(inner, kDesc, 1, e.desc);
-            AppendLeaf(inner, kMime, 1, e.mime);
-            AppendLeaf(inner, kExt, 1, e.ext);
-            AppendAtomHeader(children, uint32_t(20 + inner.size()), kExpo, id, 3);
-            children.insert(children.end(), inner.begin(), inner.end());
-            ++count;
+            if (error == noErr) error = QTInsertChild(list, parent, kExpo, id, 0, 0, nullptr, &parent);
+            if (error == noErr) error = InsertText(list, parent, kDesc, 1, e.desc);
+            if (error == noErr) error = InsertText(list, parent, kMime, 1, e.mime);
+            if (error == noErr) error = InsertText(list, parent, kExt, 1, e.ext);
         } else {
-            AppendLeaf(children, kDesc, id, e.desc);
-            AppendLeaf(children, kMime, id, e.mime);
-            AppendLeaf(children, kExt, id, e.ext);
-            count = uint16_t(count + 3);
+            error = InsertText(list, parent, kDesc, id, e.desc);
+            if (error == noErr) error = InsertText(list, parent, kMime, id, e.mime);
+            if (error == noErr) error = InsertText(list, parent, kExt, id, e.ext);
         }
         ++id;
     }
-    Bytes out(12, 0);
-    AppendAtomHeader(out, uint32_t(20 + children.size()), kSean, 1, count);
-    out.insert(out.end(), children.begin(), children.end());
-    return out;
+    if (error != noErr && list) {
+        QTDisposeAtomContainer(list);
+        list = nullptr;
+    }
+    *out = list;
+    return error;
 }
 
 // The spec of the instance's component, or of the component an alias stands for.
@@ -122,12 +108,7 @@ ComponentResult MimeList(ComponentInstance ci, OSType type, void* containerPtr, 
     ComponentDescription d;
     GetComponentInfo(c, &d, nullptr, nullptr, nullptr);
     if (!spec->hasList || !(d.componentFlags & listFlag)) return badComponentSelector;
-    Bytes bytes = MimeListBytes(*spec, type == GraphicsExporterComponentType);
-    Handle h = NewHandle(Size(bytes.size()));
-    if (!h) return MemError();
-    std::memcpy(*h, bytes.data(), bytes.size());
-    *out = h;
-    return noErr;
+    return MimeListContainer(*spec, type == GraphicsExporterComponentType, out);
 }
 
 std::string Lower(std::string s) {
