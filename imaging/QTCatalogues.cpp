@@ -116,7 +116,7 @@ QTAtomContainer MimeListOf(const ComponentDescription& d, Component c) {
         result = MovieImportGetMIMETypeList(ci, &list);
     CloseComponent(ci);
     if (result != noErr && list) {
-        DisposeHandle(list);
+        QTDisposeAtomContainer(list);
         list = nullptr;
     }
     return list;
@@ -137,7 +137,7 @@ void FirstListString(const ComponentDescription* d, Component c, OSType which, S
         for (long id = 1; id <= n && text[0] == 0; ++id)
             StringAt(list, which == kDesc ? "/desc?%ld" : "/mime?%ld", id, text);
     }
-    DisposeHandle(list);
+    QTDisposeAtomContainer(list);
 }
 
 Handle ImporterInfo::*const kRecordHandles[] = {&ImporterInfo::aliases, &ImporterInfo::extraFileTypes,
@@ -334,7 +334,7 @@ ExporterInfoHandle QTUtils_BuildGraphicExporterInfoHandle() {
                 QTAtomUtils::GetString(list, "/desc:1", r.name);
                 QTAtomUtils::GetString(list, "/mime:1", r.mimeType);
             }
-            if (list) DisposeHandle(list);
+            if (list) QTDisposeAtomContainer(list);
             if (r.name[0] == 0) QTUtils_GetImportExportComponentName(&d, c, r.name);
             if (GraphicsExportGetDefaultFileTypeAndCreator(ci, &r.fileType, &r.creator) != noErr) {
                 r.fileType = r.subtype;
@@ -560,7 +560,7 @@ void QTUtils_GetGraphicsImporterInfoMimeTypesAndExtensions(const ImporterInfo* r
                     AppendToCommaSeparatedListIfNotAlreadyIn(exts, item);
                 }
             }
-            if (list) DisposeHandle(list);
+            if (list) QTDisposeAtomContainer(list);
             CloseComponent(ci);
         }
     }

@@ -9,6 +9,9 @@
 #include "ToolboxControl.h"
 #include "imaging/OffscreenUtils.h"
 
+// The Mac build's offscreen code: the 32-bit build draws its pictures otherwise.
+#if !defined(KV_TARGET_WIN)
+
 namespace {
 
 ImageDescriptionHandle Description(short depth, short clutID, CTabHandle table = nullptr) {
@@ -177,7 +180,8 @@ TEST_F(OffscreenUtilsTest, InversionAndPurgeState) {
     CTabHandle table = (*GetGWorldPixMap(indexed))->pmTable;
     RGBColor first = (*table)->ctTable[0].rgb;
     ASSERT_EQ(noErr, COffscreenUtils::InvertOffscreen(indexed, nullptr, false));
-    EXPECT_EQ(UInt16(~first.red), UInt16((*table)->ctTable[0].rgb.red)) << "an indexed world inverts its table";
+    EXPECT_EQ(UInt16(~first.red), UInt16((*table)->ctTable[0].rgb.red))
+        << "an indexed world inverts its table";
     DisposeGWorld(indexed);
 
     EXPECT_TRUE(COffscreenUtils::PixelsAreInMemory(world));
@@ -191,3 +195,5 @@ TEST_F(OffscreenUtilsTest, InversionAndPurgeState) {
               COffscreenUtils::CopyOffscreen(GWorldPtr(nullptr), world, nullptr, nullptr, srcCopy, nullptr));
     DisposeGWorld(world);
 }
+
+#endif

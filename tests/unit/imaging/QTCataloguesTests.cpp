@@ -15,6 +15,9 @@
 #include "framework/utils/StringUtils.h"
 #include "imaging/QTCatalogues.h"
 
+// The Mac build's catalogues: the Windows builds build none.
+#if !defined(KV_TARGET_WIN)
+
 namespace {
 
 OSType Code(const char* s) {
@@ -297,3 +300,5 @@ TEST_F(QTCataloguesTest, HandleDataReferenceExtensions) {
                              18));
     DisposeHandle(ref);
 }
+
+#endif
