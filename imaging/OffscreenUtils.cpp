@@ -47,6 +47,77 @@ void SetResolution(GWorldPtr world, Fixed hRes, Fixed vRes) {
     (*pixels)->vRes = vRes;
 }
 
+// The GWorld depth (or QuickTime pixel format) and colour table for an image description.
+void DescriptionDepthAndTable(ImageDescriptionHandle description, bool quickTime, short* depth,
+                              CTabHandle* table) {
+    short d = (*description)->depth, id = (*description)->clutID;
+    *table = nullptr;
+    if (d <= 32) {
+        *depth = d == 24 && !quickTime ? short(32) : d;
+        if (d >= 2 && d <= 8) {
+            if (id == 0)
+                GetImageDescriptionCTable(description, table);
+            else if (id > 0)
+                *table = GetCTable(id);
+            else if (id == -1)
+                *table = GetCTable(short(d + 64));
+        }
+    } else {
+        *depth = quickTime ? d : short(d - 32);
+        if (id == 0)
+            GetImageDescriptionCTable(description, table);
+        else
+            *table = GetCTable(d);
+    }
+}
+
+OSErr MakeQTWorld(GWorldPtr* world, short format, short width, short height, CTabHandle table,
+                  Boolean temporaryFirst) {
+    Rect bounds = BoundsOf(width, height);
+    return QTNewGWorld(world, OSType(format), &bounds, table, nullptr, temporaryFirst ? 0x1000 : 0);
+}
+
+// A 32-bit pixel map of three 8-bit components counts its alpha too.
+void FourComponents(GWorldPtr world) {
+    PixMapHandle pixels = GetGWorldPixMap(world);
+    if ((*pixels)->pixelSize == 32 && (*pixels)->cmpCount == 3 && (*pixels)->cmpSize == 8)
+        (*pixels)->cmpCount = 4;
+}
+
+// Updates a world whose pixels were purged, freeing more memory after each failure.
+OSErr Unpurge(GWorldPtr* world, ImageDescriptionHandle description, short width, short height,
+              bool quickTime) {
+    if (!world || !*world || !description || !*description) return paramErr;
+    if (COffscreenUtils::PixelsAreInMemory(*world)) return noErr;
+    short depth;
+    CTabHandle table;
+    DescriptionDepthAndTable(description, quickTime, &depth, &table);
+    Rect bounds = BoundsOf(width, height);
+    Size needed = Size(height) * GetPixRowBytes(GetGWorldPixMap(*world)) + 0x10000;
+    OSErr error = noErr;
+    for (int attempt = 0;; ++attempt) {
+        GWorldFlags result = quickTime ? QTUpdateGWorld(world, OSType(depth), &bounds, table, nullptr, 0)
+                                       : UpdateGWorld(world, depth, &bounds, table, nullptr, 0);
+        if (!(result & gwFlagErr)) break;
+        if (attempt == 3) {
+            error = memFullErr;
+            break;
+        }
+        if (attempt <= 1) PurgeMem(needed);
+        if (attempt == 1) CompactMem(needed);
+        if (attempt == 2) {
+            Size grow = 0;
+            MaxMem(&grow);
+        }
+    }
+    if (table) DisposeCTable(table);
+    if (error != noErr) return error;
+    SetResolution(*world, (*description)->hRes, (*description)->vRes);
+    if (quickTime) FourComponents(*world);
+    COffscreenUtils::InitOffscreen(*world);
+    return noErr;
+}
+
 // The part of a world to work on: the bounds, or a copy of the part when it is smaller.
 OSErr WorkingWorld(GWorldPtr world, const Rect* part, Boolean temporaryFirst, GWorldPtr* working,
                    Rect* used) {
@@ -73,32 +144,63 @@ OSErr COffscreenUtils::NewOffscreen(GWorldPtr* world, ImageDescriptionHandle des
                                     short height, Boolean temporaryFirst) {
     *world = nullptr;
     if (!description || !*description) return paramErr;
-    short d = (*description)->depth, id = (*description)->clutID;
     short depth;
-    CTabHandle table = nullptr;
-    if (d <= 32) {
-        depth = d == 24 ? 32 : d;
-        if (d >= 2 && d <= 8) {
-            if (id == 0)
-                GetImageDescriptionCTable(description, &table);
-            else if (id > 0)
-                table = GetCTable(id);
-            else if (id == -1)
-                table = GetCTable(short(d + 64));
-        }
-    } else {
-        depth = short(d - 32);
-        if (id == 0)
-            GetImageDescriptionCTable(description, &table);
-        else
-            table = GetCTable(d);
-    }
+    CTabHandle table;
+    DescriptionDepthAndTable(description, false, &depth, &table);
     OSErr error = MakeWorld(world, depth, width, height, table, temporaryFirst);
     if (table) DisposeCTable(table);
     if (error != noErr) return error;
     SetResolution(*world, (*description)->hRes, (*description)->vRes);
     InitOffscreen(*world);
     return noErr;
+}
+
+OSErr COffscreenUtils::NewQTOffscreen(GWorldPtr* world, ImageDescriptionHandle description, short width,
+                                      short height, Boolean temporaryFirst) {
+    *world = nullptr;
+    if (!description || !*description) return paramErr;
+    short format;
+    CTabHandle table;
+    DescriptionDepthAndTable(description, true, &format, &table);
+    OSErr error = MakeQTWorld(world, format, width, height, table, temporaryFirst);
+    if (table) DisposeCTable(table);
+    if (error != noErr) return error;
+    SetResolution(*world, (*description)->hRes, (*description)->vRes);
+    FourComponents(*world);
+    InitOffscreen(*world);
+    return noErr;
+}
+
+OSErr COffscreenUtils::NewQTOffscreen(GWorldPtr* world, short depthCode, short width, short height,
+                                      Boolean temporaryFirst) {
+    CTabHandle table = nullptr;
+    if (depthCode >= 33)
+        table = GetCTable(depthCode);
+    else if (depthCode >= 2 && depthCode <= 8)
+        table = GetCTable(short(depthCode + 64));
+    OSErr error = MakeQTWorld(world, depthCode, width, height, table, temporaryFirst);
+    if (table) DisposeCTable(table);
+    if (error != noErr) return error;
+    FourComponents(*world);
+    InitOffscreen(*world);
+    return noErr;
+}
+
+OSErr COffscreenUtils::NewQTOffscreen(GWorldPtr* world, short depth, short width, short height,
+                                      Boolean temporaryFirst, Fixed hRes, Fixed vRes) {
+    OSErr error = NewQTOffscreen(world, depth, width, height, temporaryFirst);
+    if (error == noErr) SetResolution(*world, hRes, vRes);
+    return error;
+}
+
+OSErr COffscreenUtils::UnpurgeOffscreen(GWorldPtr* world, ImageDescriptionHandle description, short width,
+                                        short height, Boolean) {
+    return Unpurge(world, description, width, height, false);
+}
+
+OSErr COffscreenUtils::UnpurgeQTOffscreen(GWorldPtr* world, ImageDescriptionHandle description, short width,
+                                          short height, Boolean) {
+    return Unpurge(world, description, width, height, true);
 }
 
 OSErr COffscreenUtils::NewOffscreen(GWorldPtr* world, short depthCode, short width, short height,
@@ -200,6 +302,38 @@ OSErr COffscreenUtils::NewOffscreenCopy(GWorldPtr* world, GWorldPtr source, cons
     OSErr error = MakeImageDescriptionForPixMap(GetGWorldPixMap(source), &description);
     if (error != noErr) return error;
     error = NewOffscreenCopy(world, description, source, part, temporaryFirst);
+    DisposeHandle(reinterpret_cast<Handle>(description));
+    return error;
+}
+
+OSErr COffscreenUtils::NewQTOffscreenCopy(GWorldPtr* world, ImageDescriptionHandle description,
+                                          GWorldPtr source, const Rect* part, Boolean temporaryFirst) {
+    *world = nullptr;
+    if (!source) return paramErr;
+    Rect bounds, section;
+    GetPortBounds(source, &bounds);
+    section = bounds;
+    if (part) SectRect(part, &bounds, &section);
+    short width = short(section.right - section.left), height = short(section.bottom - section.top);
+    OSErr error = NewQTOffscreen(world, description, width, height, temporaryFirst);
+    if (error != noErr) return error;
+    Rect to = BoundsOf(width, height);
+    error = CopyOffscreen(source, *world, &section, &to, srcCopy, nullptr);
+    if (error != noErr) {
+        DisposeGWorld(*world);
+        *world = nullptr;
+    }
+    return error;
+}
+
+OSErr COffscreenUtils::NewQTOffscreenCopy(GWorldPtr* world, GWorldPtr source, const Rect* part,
+                                          Boolean temporaryFirst) {
+    *world = nullptr;
+    if (!source) return paramErr;
+    ImageDescriptionHandle description = nullptr;
+    OSErr error = MakeImageDescriptionForPixMap(GetGWorldPixMap(source), &description);
+    if (error != noErr) return error;
+    error = NewQTOffscreenCopy(world, description, source, part, temporaryFirst);
     DisposeHandle(reinterpret_cast<Handle>(description));
     return error;
 }

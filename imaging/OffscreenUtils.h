@@ -16,7 +16,18 @@ public:
                               Boolean temporaryFirst);
     static OSErr NewOffscreen(GWorldPtr* world, short depth, short width, short height,
                               Boolean temporaryFirst, Fixed hRes, Fixed vRes);
+    static OSErr NewQTOffscreen(GWorldPtr* world, ImageDescriptionHandle description, short width,
+                                short height, Boolean temporaryFirst);
+    static OSErr NewQTOffscreen(GWorldPtr* world, short depth, short width, short height,
+                                Boolean temporaryFirst);
+    static OSErr NewQTOffscreen(GWorldPtr* world, short depth, short width, short height,
+                                Boolean temporaryFirst, Fixed hRes, Fixed vRes);
     static void InitOffscreen(GWorldPtr world);
+    // Brings purged pixels back, freeing memory between attempts.
+    static OSErr UnpurgeOffscreen(GWorldPtr* world, ImageDescriptionHandle description, short width,
+                                  short height, Boolean temporaryFirst);
+    static OSErr UnpurgeQTOffscreen(GWorldPtr* world, ImageDescriptionHandle description, short width,
+                                    short height, Boolean temporaryFirst);
     static OSErr CopyOffscreen(PixMapHandle source, PixMapHandle destination, const Rect* sourceRect,
                                const Rect* destinationRect, short mode, RgnHandle mask);
     static OSErr CopyOffscreen(GWorldPtr source, PixMapHandle destination, const Rect* sourceRect,
@@ -29,6 +40,10 @@ public:
                                   const Rect* part, Boolean temporaryFirst);
     static OSErr NewOffscreenCopy(GWorldPtr* world, GWorldPtr source, const Rect* part,
                                   Boolean temporaryFirst);
+    static OSErr NewQTOffscreenCopy(GWorldPtr* world, ImageDescriptionHandle description, GWorldPtr source,
+                                    const Rect* part, Boolean temporaryFirst);
+    static OSErr NewQTOffscreenCopy(GWorldPtr* world, GWorldPtr source, const Rect* part,
+                                    Boolean temporaryFirst);
     static OSErr OffscreenToPict(PicHandle* picture, GWorldPtr world, const Rect* part,
                                  Boolean temporaryFirst);
     static OSErr GetThumbnail(PicHandle* picture, GWorldPtr source, short width, short height, short depth,

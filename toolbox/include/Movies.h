@@ -14,6 +14,11 @@ typedef CTabPtr* CTabHandle;
 struct PixMap;
 typedef PixMap* PixMapPtr;
 typedef PixMapPtr* PixMapHandle;
+struct OpaqueGrafPtr;
+typedef OpaqueGrafPtr* GWorldPtr;
+struct GDevice;
+typedef GDevice** GDHandle;
+typedef unsigned long GWorldFlags;
 
 // ---- objects (opaque; each is checked against the toolbox's registry on every call)
 typedef struct MovieType** Movie;

@@ -196,4 +196,42 @@ TEST_F(OffscreenUtilsTest, InversionAndPurgeState) {
     DisposeGWorld(world);
 }
 
+TEST_F(OffscreenUtilsTest, QuickTimeOffscreensKeepGreyFormatsAndCountAlpha) {
+    struct Case {
+        short code;
+        short pixelSize;
+        bool grey;
+    } cases[] = {{40, 8, true}, {8, 8, false}, {32, 32, false}, {24, 32, false}};
+    for (const Case& c : cases) {
+        GWorldPtr world = nullptr;
+        ASSERT_EQ(noErr, COffscreenUtils::NewQTOffscreen(&world, c.code, 8, 8, true)) << c.code;
+        PixMapHandle pixels = GetGWorldPixMap(world);
+        EXPECT_EQ(c.pixelSize, short((*pixels)->pixelSize)) << c.code;
+        if (c.pixelSize == 32) {
+            EXPECT_EQ(4, short((*pixels)->cmpCount)) << c.code;
+        } else {
+            EXPECT_EQ(c.grey, AllGrey((*pixels)->pmTable)) << c.code;
+        }
+        DisposeGWorld(world);
+    }
+    ImageDescriptionHandle d = Description(40, 40);
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(noErr, COffscreenUtils::NewQTOffscreen(&world, d, 6, 4, false));
+    EXPECT_TRUE(AllGrey((*GetGWorldPixMap(world))->pmTable));
+    EXPECT_EQ(noErr, COffscreenUtils::UnpurgeQTOffscreen(&world, d, 6, 4, false))
+        << "pixels in memory: nothing to do";
+    EXPECT_EQ(noErr, COffscreenUtils::UnpurgeOffscreen(&world, d, 6, 4, false));
+    EXPECT_EQ(paramErr, COffscreenUtils::UnpurgeOffscreen(&world, nullptr, 6, 4, false));
+    GWorldPtr copy = nullptr;
+    Rect part = {1, 1, 3, 4};
+    ASSERT_EQ(noErr, COffscreenUtils::NewQTOffscreenCopy(&copy, world, &part, true));
+    Rect bounds;
+    GetPortBounds(copy, &bounds);
+    EXPECT_EQ(3, bounds.right);
+    EXPECT_EQ(2, bounds.bottom);
+    DisposeGWorld(copy);
+    DisposeGWorld(world);
+    DisposeHandle(reinterpret_cast<Handle>(d));
+}
+
 #endif
