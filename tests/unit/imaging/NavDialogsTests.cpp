@@ -38,9 +38,11 @@ protected:
     void SetUp() override {
         TBControl_Reset();
         QTUtils_Init();
-        char pattern[] = "/tmp/kv-nav-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        fFolder = std::filesystem::canonical(pattern).string();
+        std::string made = (std::filesystem::temp_directory_path() / "kv-nav-XXXXXX").string();
+        std::vector<char> pattern(made.begin(), made.end());
+        pattern.push_back(0);
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+        fFolder = std::filesystem::canonical(pattern.data()).string();
     }
     void TearDown() override {
         QTUtils_Deinit();

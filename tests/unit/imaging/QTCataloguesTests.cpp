@@ -261,9 +261,11 @@ TEST_F(QTCataloguesTest, DataReferenceNames) {
     Str255 name;
     EXPECT_EQ(nilHandleErr, QTUtils_GetDataRefFileName(nullptr, Code("url "), name));
 
-    char pattern[] = "/tmp/kv-cat-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    std::string file = std::string(pattern) + "/gone.jpg";
+    std::string made = (std::filesystem::temp_directory_path() / "kv-cat-XXXXXX").string();
+    std::vector<char> pattern(made.begin(), made.end());
+    pattern.push_back(0);
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    std::string file = std::string(pattern.data()) + "/gone.jpg";
     std::ofstream(file) << "x";
     FSSpec spec;
     ASSERT_EQ(noErr, TBFiles_PathToFSSpec(file.c_str(), &spec));
@@ -272,7 +274,7 @@ TEST_F(QTCataloguesTest, DataReferenceNames) {
     std::filesystem::remove(file);
     EXPECT_EQ(fnfErr, QTUtils_GetDataRefFileName(reinterpret_cast<Handle>(alias), Code("alis"), name));
     EXPECT_EQ("gone.jpg", Name(name));
-    std::filesystem::remove_all(pattern);
+    std::filesystem::remove_all(pattern.data());
     EXPECT_EQ(fnfErr, QTUtils_GetDataRefFileName(reinterpret_cast<Handle>(alias), Code("alis"), name));
     EXPECT_EQ(0, name[0]) << "no folder: no name, and never an uninitialised one";
     DisposeHandle(reinterpret_cast<Handle>(alias));
