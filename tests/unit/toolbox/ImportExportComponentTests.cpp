@@ -88,7 +88,8 @@ TEST_F(ImportExportTest, ExportersGiveTheirFileTypeOrFail) {
     QTAtomContainer list = nullptr;
     ASSERT_EQ(noErr, GraphicsExportGetMIMETypeList(jpeg, &list));
     EXPECT_EQ("image/jpeg", RootChild(list, Code("mime"), 1));
-    EXPECT_NE("<none>", RootChild(list, Code("expo"), 1)) << "exporters also nest each format in an 'expo' atom";
+    EXPECT_NE("<none>", RootChild(list, Code("expo"), 1))
+        << "exporters also nest each format in an 'expo' atom";
     DisposeHandle(list);
     CloseComponent(jpeg);
     CloseComponent(bmp);
