@@ -45,6 +45,12 @@ ORDINAL_BLOCKS = {
     "StdCompression": (7300, 100),
     "TextUtils": (7400, 200),
     "Windows": (7600, 200),
+    "GraphicsImport": (8000, 200),
+    "GraphicsExport": (8200, 200),
+    "MovieImport": (8400, 200),
+    "Navigation": (8600, 200),
+    "AppleEvents": (8800, 200),
+    "AtomContainers": (7800, 200),
 }
 # Lists not named above: blocks from here on, in name order.
 UNKNOWN_FIRST, UNKNOWN_WIDTH = 20000, 500

@@ -2,6 +2,7 @@
 #include "movie/KavimoPlug.h"
 
 #include "framework/FourD.h"
+#include "imaging/QTCatalogues.h"
 
 #if !defined(KV_TARGET_WIN64)
 #include "movie/CMovie.h"
@@ -28,6 +29,7 @@ void KavimoPlug::BigInit() {
     InstallStackSpacePatch();
 #endif
 #if !defined(KV_TARGET_WIN64)
+    QTUtils_Init();
     CMovie::InitCMovie();
 #endif
 }
@@ -35,7 +37,10 @@ void KavimoPlug::BigInit() {
 void KavimoPlug::Deinit() {
 #if !defined(KV_TARGET_WIN64)
     // The movies that remain are destroyed before QuickTime stops.
-    if (fBigInitDone) CMovie::DeinitCMovie();
+    if (fBigInitDone) {
+        CMovie::DeinitCMovie();
+        QTUtils_Deinit();
+    }
 #endif
 #if defined(KV_TARGET_MAC)
     DeinitXUtils();

@@ -17,6 +17,7 @@
 #include "framework/utils/StringUtils.h"
 #include "movie/CMovie.h"
 #include "movie/CMovieFactory.h"
+#include "movie/MovieDialogs.h"
 #include "movie/VRUtils.h"
 
 namespace {
@@ -114,13 +115,13 @@ long KV_NewMovieFromFile(long* movie, CTextBlock* path) {
         *movie = Reference(made);
         return error;
     }
-    if (path->GetLength() < 1) {
-        // An empty text shows the movie open dialog, which this build does not have yet: it answers
-        // as a cancelled dialog does.
-        return userCanceledErr;
-    }
     FSSpec spec;
-    if (OSErr error = CTextBlockToFSSpec(path, &spec)) return error;
+    if (path->GetLength() < 1) {
+        // An empty text lets the user choose the file.
+        if (OSErr error = ShowMovieOpenDialog(&spec)) return error;
+    } else if (OSErr error = CTextBlockToFSSpec(path, &spec)) {
+        return error;
+    }
     CMovie* made = nullptr;
     OSErr error = CancelAsUser(CMovieFactory::CreateMovieFromFile(&spec, &made));
     if (error != noErr) return error;

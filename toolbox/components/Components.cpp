@@ -1,5 +1,6 @@
 // The Component Manager: components in registration order, matched by description, and instances
 // validated through a registry so that a stale or foreign instance is refused, never followed.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,6 +34,7 @@ ComponentState& State() {
         state.registered = true;
         tb::RegisterStandardCompression();
         tb::RegisterSequenceGrabber();
+        tb::RegisterImportExportComponents();
     }
     return state;
 }
@@ -60,7 +62,9 @@ ComponentInstanceRecord* Live(ComponentInstance ci) {
 
 OSErr SetText(Handle h, const std::string& text) {
     if (!h) return noErr;
-    SetHandleSize(h, Size(text.size() + 1));
+    // A component without a name or information gives an empty handle, not an empty string.
+    SetHandleSize(h, text.empty() ? 0 : Size(text.size() + 1));
+    if (text.empty()) return MemError();
     if (MemError() != noErr) return MemError();
     (*h)[0] = char(text.size() > 255 ? 255 : text.size());
     BlockMoveData(text.data(), *h + 1, Size(UInt8((*h)[0])));
@@ -77,6 +81,32 @@ Component RegisterComponent(const ComponentClass& component) {
     ComponentState& state = State();
     state.components.push_back(std::move(record));
     return state.components.back().get();
+}
+
+void UnregisterComponent(Component component) {
+    ComponentState& state = State();
+    for (auto it = state.instances.begin(); it != state.instances.end();) {
+        ComponentInstanceRecord* instance = *it;
+        if (instance->fComponent != component) {
+            ++it;
+            continue;
+        }
+        if (instance->fComponent->fClass.close) instance->fComponent->fClass.close(instance->fState);
+        delete instance;
+        it = state.instances.erase(it);
+    }
+    for (auto& record : state.components)
+        if (record->fClass.aliasOf == component) record->fClass.aliasOf = nullptr;
+    for (auto it = state.components.begin(); it != state.components.end(); ++it)
+        if (it->get() == component) {
+            state.components.erase(it);
+            break;
+        }
+}
+
+Component ComponentOfInstance(ComponentInstance instance) {
+    ComponentInstanceRecord* live = Live(instance);
+    return live ? live->fComponent : nullptr;
 }
 
 void* InstanceState(ComponentInstance instance, OSType type, OSType subtype) {
@@ -106,6 +136,7 @@ void ResetComponents() {
     state.registered = false;
     ResetStandardCompression();
     ResetSequenceGrabber();
+    ResetImportExport();
 }
 
 } // namespace tb
@@ -133,17 +164,28 @@ long CountComponents(ComponentDescription* looking) {
 OSErr GetComponentInfo(Component aComponent, ComponentDescription* cd, Handle componentName,
                        Handle componentInfo, Handle componentIcon) {
     ComponentRecord* record = Find(aComponent);
+    bool ofInstance = false;
     if (!record) {
-        // An instance stands for its component here too.
-        if (ComponentInstanceRecord* live = Live(reinterpret_cast<ComponentInstance>(aComponent)))
+        // An instance stands for its component here too; its flags mask then names the component.
+        if (ComponentInstanceRecord* live = Live(reinterpret_cast<ComponentInstance>(aComponent))) {
             record = live->fComponent;
+            ofInstance = true;
+        }
     }
     if (!record) return invalidComponentID;
-    if (cd) *cd = record->fClass.description;
+    if (cd) {
+        *cd = record->fClass.description;
+        if (ofInstance) cd->componentFlagsMask = UInt32(reinterpret_cast<uintptr_t>(record));
+    }
     OSErr error = SetText(componentName, record->fClass.name);
     if (error == noErr) error = SetText(componentInfo, record->fClass.info);
     if (error == noErr && componentIcon) SetHandleSize(componentIcon, 0);
     return error;
+}
+
+Component ResolveComponentAlias(Component aliasComponent) {
+    ComponentRecord* record = Find(aliasComponent);
+    return record ? record->fClass.aliasOf : nullptr;
 }
 
 OSErr OpenAComponent(Component aComponent, ComponentInstance* ci) {

@@ -56,7 +56,9 @@ void RegisterStandardCompression() {
     RegisterComponent(sc);
 }
 
-void ResetStandardCompression() { Dialogs() = DialogRecord(); }
+void ResetStandardCompression() {
+    Dialogs() = DialogRecord();
+}
 } // namespace tb
 
 ComponentResult SCSetInfo(ComponentInstance ci, OSType infoType, void* info) {

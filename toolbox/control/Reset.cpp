@@ -17,6 +17,8 @@ void TBControl_Reset(void) {
     tb::ResetQuickDraw();
     tb::ResetEvents();
     tb::ResetScrap();
+    tb::ResetNavigation();
+    tb::ResetAppleEvents();
     tb::ResetAPE();
     tb::ResetProcesses();
     tb::ResetGestalt();

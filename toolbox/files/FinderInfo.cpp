@@ -29,6 +29,8 @@ const ExtensionType kExtensions[] = {
     {"png", FOUR_CHAR_CODE("PNGf"), kUnknown},
     {"pct", FOUR_CHAR_CODE("PICT"), kUnknown},
     {"pict", FOUR_CHAR_CODE("PICT"), kUnknown},
+    {"wav", FOUR_CHAR_CODE("WAVE"), kUnknown},
+    {"mp3", FOUR_CHAR_CODE("MP3 "), kUnknown},
     {"txt", FOUR_CHAR_CODE("TEXT"), kUnknown},
     {"rsrc", FOUR_CHAR_CODE("rsrc"), kUnknown},
 };

@@ -93,6 +93,13 @@ constexpr int16_t movieTextNotFoundErr = -2062;
 constexpr int16_t qtmlDllLoadErr = -2093;          // QuickTime for Windows: a library did not load
 constexpr int16_t qtmlDllEntryNotFoundErr = -2094; // QuickTime for Windows: an entry is missing
 constexpr int16_t codecAbortErr = -8967;           // an image operation stopped by its progress procedure
+// Atom containers.
+constexpr int16_t atomIndexInvalidErr = -2104; // no atom of that type at that index
+constexpr int16_t duplicateAtomTypeAndIDErr = -2105;
+constexpr int16_t invalidAtomErr = -2106;
+constexpr int16_t invalidAtomContainerErr = -2107;
+constexpr int16_t invalidAtomTypeErr = -2108;
+constexpr int16_t cannotBeLeafAtomErr = -2109;
 // QuickDraw and the window, control and dialog managers.
 constexpr int16_t cDepthErr = -157;
 constexpr int16_t noMemForPictPlaybackErr = -145;

@@ -8,6 +8,17 @@
 struct FSSpec;
 struct Picture;
 typedef Picture** PicHandle;
+struct ColorTable;
+typedef ColorTable* CTabPtr;
+typedef CTabPtr* CTabHandle;
+struct PixMap;
+typedef PixMap* PixMapPtr;
+typedef PixMapPtr* PixMapHandle;
+struct OpaqueGrafPtr;
+typedef OpaqueGrafPtr* GWorldPtr;
+struct GDevice;
+typedef GDevice** GDHandle;
+typedef unsigned long GWorldFlags;
 
 // ---- objects (opaque; each is checked against the toolbox's registry on every call)
 typedef struct MovieType** Movie;

@@ -51,6 +51,26 @@ enum QTSlotsSequenceGrabber : int {
 #include "lists/SequenceGrabber.inc"
     kQTSlotsSequenceGrabberEnd
 };
+enum QTSlotsAtomContainers : int {
+    kQTSlotsAtomContainersBase = 2299,
+#include "lists/AtomContainers.inc"
+    kQTSlotsAtomContainersEnd
+};
+enum QTSlotsGraphicsImport : int {
+    kQTSlotsGraphicsImportBase = 2359,
+#include "lists/GraphicsImport.inc"
+    kQTSlotsGraphicsImportEnd
+};
+enum QTSlotsGraphicsExport : int {
+    kQTSlotsGraphicsExportBase = 2459,
+#include "lists/GraphicsExport.inc"
+    kQTSlotsGraphicsExportEnd
+};
+enum QTSlotsMovieImport : int {
+    kQTSlotsMovieImportBase = 2519,
+#include "lists/MovieImport.inc"
+    kQTSlotsMovieImportEnd
+};
 enum QTSlotsQTML : int {
     kQTSlotsQTMLBase = 2899,
 #include "lists/QTML.inc"
@@ -63,6 +83,10 @@ static_assert(kQTSlotsQuickTimeEnd <= 2000, "QuickTime.inc outgrew its block of 
 static_assert(kQTSlotsComponentsEnd <= 2200, "Components.inc outgrew its block of glue slots");
 static_assert(kQTSlotsStdCompressionEnd <= 2300, "StdCompression.inc outgrew its block of glue slots");
 static_assert(kQTSlotsSequenceGrabberEnd <= 2899, "SequenceGrabber.inc outgrew its block of glue slots");
+static_assert(kQTSlotsAtomContainersEnd <= 2360, "AtomContainers.inc outgrew its block of glue slots");
+static_assert(kQTSlotsGraphicsImportEnd <= 2460, "GraphicsImport.inc outgrew its block of glue slots");
+static_assert(kQTSlotsGraphicsExportEnd <= 2520, "GraphicsExport.inc outgrew its block of glue slots");
+static_assert(kQTSlotsMovieImportEnd <= 2560, "MovieImport.inc outgrew its block of glue slots");
 static_assert(kQTSlotsQTMLEnd <= int(kQTMLGlueSlotCount), "QTML.inc outgrew its block of glue slots");
 
 // The table while QuickTime is usable (set by the plug-in's loader; null otherwise).

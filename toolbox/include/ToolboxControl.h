@@ -2,8 +2,10 @@
 // answers, volumes and special folders). The plug-in never includes this header.
 #pragma once
 
+#include "Components.h"
 #include "Files.h"
 #include "Movies.h"
+#include "Navigation.h"
 
 #define TB_FUNCTION TB_DECLARE
 #include "lists/Control.inc"

@@ -16,9 +16,15 @@ struct ComponentClass {
     // Makes the state of a new instance (null: the open fails); the matching close frees it.
     std::function<void*()> open;
     std::function<void(void*)> close;
+    // An alias component: the component it stands for (ResolveComponentAlias answers it).
+    Component aliasOf = nullptr;
 };
 
 Component RegisterComponent(const ComponentClass& component);
+// Removes a component, closing the instances open on it; aliases of it stay, resolving to nothing.
+void UnregisterComponent(Component component);
+// The component a live instance was opened on; null for anything else.
+Component ComponentOfInstance(ComponentInstance instance);
 // The state of a live instance of a component of that type and subtype; null otherwise.
 void* InstanceState(ComponentInstance instance, OSType type, OSType subtype);
 void SetInstanceError(ComponentInstance instance, OSErr error);
@@ -27,6 +33,9 @@ long LiveComponentInstances();
 // Registers the components that the platform layer itself carries (called at start-up and reset).
 void RegisterStandardCompression();
 void RegisterSequenceGrabber();
+// Registers the built-in graphics importers, movie importers and graphics exporters.
+void RegisterImportExportComponents();
+void ResetImportExport();
 // Forgets the scripted dialog answers and what the dialogs showed.
 void ResetStandardCompression();
 // Puts the simulated capture devices back to their start (a 640 by 480 camera and a microphone).

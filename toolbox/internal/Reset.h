@@ -20,6 +20,8 @@ void ResetComponents();
 void ResetNativeRegions(); // the host library's native regions
 #endif
 void ResetQTMLFileDialogs(); // QuickTime for Windows' standard file dialogs
+void ResetAppleEvents();
+void ResetNavigation();
 // QuickTime and its components (on win32 they live in QTMLGLUE.DLL, which resets its own).
 void ResetQuickTimeLayer();
 } // namespace tb

@@ -135,3 +135,7 @@ void Index2Color(long index, RGBColor* aColor) {
     }
     *aColor = tb::ValueToRGB(t, UInt32(index));
 }
+
+void CTabChanged(CTabHandle ctab) {
+    if (ctab && *ctab) (*ctab)->ctSeed = tb::NextCTSeed();
+}

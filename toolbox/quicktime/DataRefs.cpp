@@ -268,7 +268,11 @@ OSErr ResolveAlias(const FSSpec*, AliasHandle alias, FSSpec* target, Boolean* wa
     OSErr err = AliasPath(reinterpret_cast<Handle>(alias), path);
     if (err != noErr) return err;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return fnfErr;
+    if (::stat(path.c_str(), &st) != 0) {
+        // A missing file in a folder that is still there is named as FSMakeFSSpec names it.
+        PathToSpec(path, *target);
+        return fnfErr;
+    }
     err = PathToSpec(path, *target);
     return err;
 }

@@ -2,11 +2,13 @@
 // QuickTime function of the lists) and starts the Movie Toolbox; __DeinitQTMLGlue stops it. The glue's
 // own reset, __ResetQTMLGlue (called by ASINTPPC.dll's TBControl_Reset), resets what lives in this
 // library: QuickTime, its components, its QuickDraw and its heap.
+#include "AtomContainers.h"
 #include "Components.h"
 #include "QTML.h"
 #include "QTMLGlue.h"
 #include "QuickTime.h"
 #include "SequenceGrabber.h"
+#include "QuickTimeComponents.h"
 #include "StdCompression.h"
 #include "internal/Reset.h"
 
@@ -18,7 +20,11 @@ extern "C" long __InitQTMLGlue(QTMLGlueTable* table) {
         slot = nullptr;
 #define TB_FUNCTION(ret, name, params, args)
 #define QT_FUNCTION(ret, name, params, args) table->fSlots[kQTSlot_##name] = reinterpret_cast<void*>(&name);
+#include "lists/AtomContainers.inc"
 #include "lists/Components.inc"
+#include "lists/GraphicsExport.inc"
+#include "lists/GraphicsImport.inc"
+#include "lists/MovieImport.inc"
 #include "lists/QTML.inc"
 #include "lists/QuickTime.inc"
 #include "lists/SequenceGrabber.inc"

@@ -1,0 +1,7 @@
+// The movie open dialog of the commands that get no path, run where the host wants dialogs run.
+#pragma once
+
+#include "Files.h"
+
+// The chosen file, or -128 when the user cancels.
+OSErr ShowMovieOpenDialog(FSSpec* file);

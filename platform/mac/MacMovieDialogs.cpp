@@ -1,0 +1,29 @@
+// From 4D v11 on, dialogs run on the host's main thread: the command waits while the host runs the
+// dialog there.
+#include "framework/FourD.h"
+#include "imaging/FileDialogs.h"
+#include "movie/MovieDialogs.h"
+
+#include "MacErrors.h"
+
+namespace {
+
+struct MovieFileRequest {
+    FSSpec* file;
+    OSErr result;
+};
+
+void _GetMovieFile(void* data) {
+    auto* request = static_cast<MovieFileRequest*>(data);
+    request->result = GetMovieFile(request->file);
+}
+
+} // namespace
+
+OSErr ShowMovieOpenDialog(FSSpec* file) {
+    if (!FourD::IsVersion11OrLater()) return GetMovieFile(file);
+    // Not run at all (the host refused) reads as a cancel: no file was chosen.
+    MovieFileRequest request = {file, userCanceledErr};
+    SInt32 error = FourD::ExecuteOnMainThreadV11(_GetMovieFile, &request);
+    return error != noErr ? OSErr(error) : request.result;
+}

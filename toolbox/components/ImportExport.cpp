@@ -1,0 +1,307 @@
+// The built-in graphics importers ('grip'), movie importers ('eat ') and graphics exporters ('grex'):
+// a few components with their flags, names and MIME type lists, and the calls that read those lists
+// and test files. A list is an atom container: for importers 'desc', 'mime' and 'ext ' atoms by ID at
+// the root, for exporters one 'expo' atom per format holding the three (and the first format's three
+// at the root as well).
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "MacMemory.h"
+#include "QuickTime.h"
+#include "QuickTimeComponents.h"
+#include "ToolboxControl.h"
+#include "internal/ByteOrder.h"
+#include "internal/ComponentRegistry.h"
+
+namespace {
+
+struct MimeEntry {
+    std::string desc, mime, ext;
+};
+
+struct ImportExportSpec {
+    bool hasList = false;
+    std::vector<MimeEntry> entries;
+    OSType fileType = 0; // exporters: 0 makes the default file type call fail
+    OSType creator = 0;
+};
+
+struct InstanceData {
+    Handle dataRef = nullptr; // a copy of the data reference the importer was given
+    OSType dataRefType = 0;
+};
+
+std::map<Component, ImportExportSpec>& Specs() {
+    static std::map<Component, ImportExportSpec> specs;
+    return specs;
+}
+
+constexpr OSType kDesc = FOUR_CHAR_CODE("desc");
+constexpr OSType kMime = FOUR_CHAR_CODE("mime");
+constexpr OSType kExt = FOUR_CHAR_CODE("ext ");
+constexpr OSType kExpo = FOUR_CHAR_CODE("expo");
+
+OSErr InsertText(QTAtomContainer list, QTAtom parent, OSType type, QTAtomID id, const std::string& text) {
+    return QTInsertChild(list, parent, type, id, 0, long(text.size()), text.data(), nullptr);
+}
+
+// The container of a MIME type list.
+OSErr MimeListContainer(const ImportExportSpec& spec, bool exporter, QTAtomContainer* out) {
+    QTAtomContainer list = nullptr;
+    OSErr error = QTNewAtomContainer(&list);
+    QTAtomID id = 1;
+    for (const MimeEntry& e : spec.entries) {
+        if (error != noErr) break;
+        QTAtom parent = kParentAtomIsContainer;
+        if (exporter) {
+            if (id == 1) { // the first format also at the root, where a single-format list has it
+                error = InsertText(list, parent, kDesc, 1, e.desc);
+                if (error == noErr) error = InsertText(list, parent, kMime, 1, e.mime);
+                if (error == noErr) error = InsertText(list, parent, kExt, 1, e.ext);
+            }
+            if (error == noErr) error = QTInsertChild(list, parent, kExpo, id, 0, 0, nullptr, &parent);
+            if (error == noErr) error = InsertText(list, parent, kDesc, 1, e.desc);
+            if (error == noErr) error = InsertText(list, parent, kMime, 1, e.mime);
+            if (error == noErr) error = InsertText(list, parent, kExt, 1, e.ext);
+        } else {
+            error = InsertText(list, parent, kDesc, id, e.desc);
+            if (error == noErr) error = InsertText(list, parent, kMime, id, e.mime);
+            if (error == noErr) error = InsertText(list, parent, kExt, id, e.ext);
+        }
+        ++id;
+    }
+    if (error != noErr && list) {
+        QTDisposeAtomContainer(list);
+        list = nullptr;
+    }
+    *out = list;
+    return error;
+}
+
+// The spec of the instance's component, or of the component an alias stands for.
+const ImportExportSpec* SpecOf(ComponentInstance ci, OSType type, Component* component = nullptr) {
+    Component c = tb::ComponentOfInstance(ci);
+    if (!c) return nullptr;
+    ComponentDescription d;
+    if (GetComponentInfo(c, &d, nullptr, nullptr, nullptr) != noErr || d.componentType != type)
+        return nullptr;
+    auto& specs = Specs();
+    auto found = specs.find(c);
+    if ((found == specs.end() || !found->second.hasList) && ResolveComponentAlias(c)) {
+        auto target = specs.find(ResolveComponentAlias(c));
+        if (target != specs.end()) found = target;
+    }
+    if (found == specs.end()) return nullptr;
+    if (component) *component = c;
+    return &found->second;
+}
+
+ComponentResult MimeList(ComponentInstance ci, OSType type, void* containerPtr, UInt32 listFlag) {
+    if (!containerPtr) return paramErr;
+    auto* out = static_cast<QTAtomContainer*>(containerPtr);
+    *out = nullptr;
+    Component c = nullptr;
+    const ImportExportSpec* spec = SpecOf(ci, type, &c);
+    if (!spec) return badComponentInstance;
+    ComponentDescription d;
+    GetComponentInfo(c, &d, nullptr, nullptr, nullptr);
+    if (!spec->hasList || !(d.componentFlags & listFlag)) return badComponentSelector;
+    return MimeListContainer(*spec, type == GraphicsExporterComponentType, out);
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// A file the component reads: its Finder type is the subtype, or its extension is in the list.
+bool ClaimsFile(Component c, const ImportExportSpec& spec, const FSSpec* file) {
+    ComponentDescription d;
+    if (GetComponentInfo(c, &d, nullptr, nullptr, nullptr) != noErr) return false;
+    FInfo info;
+    if (FSpGetFInfo(file, &info) == noErr && info.fdType == d.componentSubType) return true;
+    std::string name(reinterpret_cast<const char*>(file->name + 1), file->name[0]);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = Lower(name.substr(dot + 1));
+    for (const MimeEntry& e : spec.entries)
+        if (Lower(e.ext) == extension) return true;
+    return false;
+}
+
+Component Register(OSType type, const char* subtype, UInt32 flags, const char* name,
+                   std::vector<MimeEntry> entries, bool hasList, OSType fileType = 0, OSType creator = 0,
+                   Component aliasOf = nullptr) {
+    tb::ComponentClass k;
+    k.description = {type, OSType(tb::ReadBE32(subtype)), FOUR_CHAR_CODE("appl"), flags, 0};
+    k.name = name;
+    k.open = []() -> void* { return new InstanceData(); };
+    k.close = [](void* state) {
+        auto* data = static_cast<InstanceData*>(state);
+        if (data->dataRef) DisposeHandle(data->dataRef);
+        delete data;
+    };
+    k.aliasOf = aliasOf;
+    Component c = tb::RegisterComponent(k);
+    ImportExportSpec spec;
+    spec.hasList = hasList;
+    spec.entries = std::move(entries);
+    spec.fileType = fileType;
+    spec.creator = creator;
+    Specs()[c] = spec;
+    return c;
+}
+
+// "desc|mime|ext;desc|mime|ext..." as entries.
+std::vector<MimeEntry> ParseEntries(const char* text) {
+    std::vector<MimeEntry> entries;
+    std::string all(text ? text : "");
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find(';', start);
+        if (end == std::string::npos) end = all.size();
+        std::string item = all.substr(start, end - start);
+        MimeEntry e;
+        size_t a = item.find('|'), b = a == std::string::npos ? a : item.find('|', a + 1);
+        e.desc = item.substr(0, a);
+        if (a != std::string::npos) e.mime = item.substr(a + 1, b == std::string::npos ? b : b - a - 1);
+        if (b != std::string::npos) e.ext = item.substr(b + 1);
+        entries.push_back(e);
+        start = end + 1;
+    }
+    return entries;
+}
+
+} // namespace
+
+namespace tb {
+
+void RegisterImportExportComponents() {
+    const OSType grip = GraphicsImporterComponentType, grex = GraphicsExporterComponentType,
+                 eat = MovieImportType;
+    const UInt32 list = hasMovieImportMIMEList, validate = canMovieImportValidateFile;
+    const UInt32 inPlace = canMovieImportInPlace, extension = movieImportSubTypeIsFileExtension;
+    Component jpeg =
+        Register(grip, "JPEG", list | validate, "JPEG", {{"JPEG Image", "image/jpeg", "jpg"}}, true);
+    Register(grip, "jpg ", extension, "JPEG", {}, false, 0, 0, jpeg);
+    Component pict =
+        Register(grip, "PICT", list | validate, "PICT", {{"PICT Image", "image/x-pict", "pct"}}, true);
+    Register(grip, "pict", extension, "PICT", {}, false, 0, 0, pict);
+    Register(grip, "PNGf", list | validate, "PNG", {{"PNG Image", "image/png", "png"}}, true);
+
+    Register(eat, "MooV", inPlace, "QuickTime Movie", {}, false);
+    Component wave = Register(eat, "WAVE", inPlace | list | validate, "WAVE",
+                              {{"WAVE audio", "audio/x-wav", "wav"}}, true);
+    Register(eat, "wav ", inPlace | extension, "WAVE", {}, false, 0, 0, wave);
+    Register(eat, "MP3 ", inPlace, "", {}, false);
+    Register(eat, "grip", inPlace | list, "Image", {}, false);
+
+    Register(grex, "base", 0, "Base Graphics Exporter", {}, false);
+    Register(grex, "JPEG", list, "JPEG", {{"JPEG Image", "image/jpeg", "jpg"}}, true, FOUR_CHAR_CODE("JPEG"),
+             FOUR_CHAR_CODE("ogle"));
+    Register(grex, "PNGf", list, "PNG", {{"PNG Image", "image/png", "png"}}, true, FOUR_CHAR_CODE("PNGf"),
+             FOUR_CHAR_CODE("ogle"));
+    Register(grex, "BMPf", 0, "BMP", {}, false);
+}
+
+void ResetImportExport() {
+    Specs().clear();
+}
+
+} // namespace tb
+
+Component TBComponents_RegisterImportExport(const ComponentDescription* description, const char* name,
+                                            const char* mimeList, OSType fileType, OSType creator,
+                                            Component aliasOf) {
+    if (!description) return nullptr;
+    char subtype[5];
+    tb::WriteBE32(subtype, description->componentSubType);
+    subtype[4] = 0;
+    Component c = Register(description->componentType, subtype, description->componentFlags, name ? name : "",
+                           ParseEntries(mimeList), mimeList != nullptr, fileType, creator, aliasOf);
+    return c;
+}
+
+void TBComponents_RemoveImportExport(void) {
+    CountComponents(nullptr); // the built-in components register on the Component Manager's first use
+    std::vector<Component> all;
+    for (auto& entry : Specs())
+        all.push_back(entry.first);
+    for (Component c : all)
+        tb::UnregisterComponent(c);
+    Specs().clear();
+}
+
+ComponentResult GraphicsImportGetMIMETypeList(GraphicsImportComponent ci, void* qtAtomContainerPtr) {
+    return MimeList(ci, GraphicsImporterComponentType, qtAtomContainerPtr, hasMovieImportMIMEList);
+}
+
+ComponentResult GraphicsExportGetMIMETypeList(GraphicsExportComponent ci, void* qtAtomContainerPtr) {
+    return MimeList(ci, GraphicsExporterComponentType, qtAtomContainerPtr, hasMovieImportMIMEList);
+}
+
+ComponentResult MovieImportGetMIMETypeList(MovieImportComponent ci, void* qtAtomContainerPtr) {
+    return MimeList(ci, MovieImportType, qtAtomContainerPtr, hasMovieImportMIMEList);
+}
+
+ComponentResult GraphicsExportGetDefaultFileTypeAndCreator(GraphicsExportComponent ci, OSType* fileType,
+                                                           OSType* fileCreator) {
+    const ImportExportSpec* spec = SpecOf(ci, GraphicsExporterComponentType);
+    if (!spec) return badComponentInstance;
+    if (!spec->fileType) return badComponentSelector;
+    if (fileType) *fileType = spec->fileType;
+    if (fileCreator) *fileCreator = spec->creator;
+    return noErr;
+}
+
+ComponentResult GraphicsImportSetDataReference(GraphicsImportComponent ci, Handle dataRef,
+                                               OSType dataReType) {
+    Component c = tb::ComponentOfInstance(ci);
+    ComponentDescription d;
+    if (!c || GetComponentInfo(c, &d, nullptr, nullptr, nullptr) != noErr ||
+        d.componentType != GraphicsImporterComponentType)
+        return badComponentInstance;
+    auto* data = static_cast<InstanceData*>(tb::InstanceState(ci, d.componentType, d.componentSubType));
+    if (!data) return badComponentInstance;
+    if (!dataRef || !IsHandleValid(dataRef)) return paramErr;
+    Handle copy = dataRef;
+    if (HandToHand(&copy) != noErr) return MemError();
+    if (data->dataRef) DisposeHandle(data->dataRef);
+    data->dataRef = copy;
+    data->dataRefType = dataReType;
+    return noErr;
+}
+
+ComponentResult GraphicsImportValidate(GraphicsImportComponent ci, Boolean* valid) {
+    if (!valid) return paramErr;
+    *valid = false;
+    Component c = nullptr;
+    const ImportExportSpec* spec = SpecOf(ci, GraphicsImporterComponentType, &c);
+    if (!spec) return badComponentInstance;
+    ComponentDescription d;
+    GetComponentInfo(c, &d, nullptr, nullptr, nullptr);
+    auto* data = static_cast<InstanceData*>(tb::InstanceState(ci, d.componentType, d.componentSubType));
+    if (!data || !data->dataRef) return paramErr;
+    if (data->dataRefType != FOUR_CHAR_CODE("alis")) return noErr;
+    FSSpec file;
+    Boolean changed = false;
+    OSErr error = ResolveAlias(nullptr, reinterpret_cast<AliasHandle>(data->dataRef), &file, &changed);
+    if (error != noErr) return error;
+    *valid = ClaimsFile(c, *spec, &file);
+    return noErr;
+}
+
+ComponentResult MovieImportValidate(MovieImportComponent ci, const FSSpec* theFile, Handle theData,
+                                    Boolean* valid) {
+    if (!valid) return paramErr;
+    *valid = false;
+    Component c = nullptr;
+    const ImportExportSpec* spec = SpecOf(ci, MovieImportType, &c);
+    if (!spec) return badComponentInstance;
+    if (!theFile) return theData ? noErr : paramErr;
+    *valid = ClaimsFile(c, *spec, theFile);
+    return noErr;
+}
