@@ -6,11 +6,16 @@
 #include <vector>
 
 #include "MacMemory.h"
+#include "Resources.h"
+#include "internal/ByteOrder.h"
 #include "internal/ComponentRegistry.h"
 #include "internal/Reset.h"
 
 struct ComponentRecord {
     tb::ComponentClass fClass;
+    Component fAliasOf = nullptr; // the component an alias stands for
+    bool fHasName = true;         // a component registered without a name leaves the handle empty
+    bool fHasInfo = true;
 };
 
 struct ComponentInstanceRecord {
@@ -25,6 +30,7 @@ struct ComponentState {
     std::vector<std::unique_ptr<ComponentRecord>> components;
     std::set<ComponentInstanceRecord*> instances;
     bool registered = false;
+    long seed = 1;
 };
 
 ComponentState& State() {
@@ -57,8 +63,12 @@ ComponentInstanceRecord* Live(ComponentInstance ci) {
     return instances.count(ci) ? ci : nullptr;
 }
 
-OSErr SetText(Handle h, const std::string& text) {
+OSErr SetText(Handle h, const std::string& text, bool present = true) {
     if (!h) return noErr;
+    if (!present) {
+        SetHandleSize(h, 0);
+        return MemError();
+    }
     SetHandleSize(h, Size(text.size() + 1));
     if (MemError() != noErr) return MemError();
     (*h)[0] = char(text.size() > 255 ? 255 : text.size());
@@ -75,6 +85,7 @@ Component RegisterComponent(const ComponentClass& component) {
     record->fClass = component;
     ComponentState& state = State();
     state.components.push_back(std::move(record));
+    ++state.seed;
     return state.components.back().get();
 }
 
@@ -138,8 +149,8 @@ OSErr GetComponentInfo(Component aComponent, ComponentDescription* cd, Handle co
     }
     if (!record) return invalidComponentID;
     if (cd) *cd = record->fClass.description;
-    OSErr error = SetText(componentName, record->fClass.name);
-    if (error == noErr) error = SetText(componentInfo, record->fClass.info);
+    OSErr error = SetText(componentName, record->fClass.name, record->fHasName);
+    if (error == noErr) error = SetText(componentInfo, record->fClass.info, record->fHasInfo);
     if (error == noErr && componentIcon) SetHandleSize(componentIcon, 0);
     return error;
 }
@@ -181,4 +192,88 @@ OSErr CloseComponent(ComponentInstance aComponentInstance) {
 OSErr GetComponentInstanceError(ComponentInstance aComponentInstance) {
     ComponentInstanceRecord* live = Live(aComponentInstance);
     return live ? live->fError : OSErr(badComponentInstance & 0xFFFF);
+}
+
+namespace {
+
+ComponentDescription ReadDescription(const uint8_t* p) {
+    return {tb::ReadBE32(p), tb::ReadBE32(p + 4), tb::ReadBE32(p + 8), tb::ReadBE32(p + 12),
+            tb::ReadBE32(p + 16)};
+}
+
+// The text of a 'STR ' resource that a resource reference names; false when it names none.
+bool ReferencedString(const uint8_t* reference, std::string* text) {
+    const OSType type = tb::ReadBE32(reference);
+    const SInt16 id = SInt16(tb::ReadBE16(reference + 4));
+    if (type != FOUR_CHAR_CODE("STR ")) return false;
+    Handle h = GetResource(type, id);
+    if (!h || GetHandleSize(h) < 1) return false;
+    const Size length = UInt8((*h)[0]) < GetHandleSize(h) ? UInt8((*h)[0]) : GetHandleSize(h) - 1;
+    *text = std::string(*h + 1, size_t(length));
+    return true;
+}
+
+} // namespace
+
+Component RegisterComponentResource(ComponentResourceHandle cr, short global) {
+    (void)global; // one registry serves every application here
+    Handle h = reinterpret_cast<Handle>(cr);
+    if (!h || !IsHandleValid(h) || !*h || GetHandleSize(h) < Size(sizeof(ComponentResource))) return nullptr;
+    ResType type = 0;
+    short id = 0;
+    GetResInfo(h, &id, &type, nullptr);
+    const bool alias = type == FOUR_CHAR_CODE("thga");
+    if (alias && GetHandleSize(h) < Size(sizeof(ComponentAliasResource))) return nullptr;
+    // Copy the bytes out first: reading the names may move memory.
+    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(*h),
+                               reinterpret_cast<uint8_t*>(*h) + GetHandleSize(h));
+    tb::ComponentClass component;
+    component.description = ReadDescription(bytes.data());
+    ComponentRecord* target = nullptr;
+    if (alias) {
+        ComponentDescription want = ReadDescription(bytes.data() + sizeof(ComponentResource));
+        want.componentFlags = want.componentFlagsMask = 0;
+        for (auto& record : State().components)
+            if (!record->fAliasOf && Matches(record->fClass.description, &want)) {
+                target = record.get();
+                break;
+            }
+        if (!target) return nullptr;
+        component.open = target->fClass.open;
+        component.close = target->fClass.close;
+    }
+    const bool hasName = ReferencedString(bytes.data() + 26, &component.name);
+    const bool hasInfo = ReferencedString(bytes.data() + 32, &component.info);
+    Component registered = tb::RegisterComponent(component);
+    ComponentRecord* record = Find(registered);
+    record->fAliasOf = target;
+    record->fHasName = hasName;
+    record->fHasInfo = hasInfo;
+    return registered;
+}
+
+OSErr UnregisterComponent(Component aComponent) {
+    ComponentState& state = State();
+    for (auto it = state.components.begin(); it != state.components.end(); ++it) {
+        if (it->get() != aComponent) continue;
+        for (ComponentInstanceRecord* instance : state.instances)
+            if (instance->fComponent == aComponent) return validInstancesExist;
+        state.components.erase(it);
+        // Aliases of it stand for nothing now (its address may be given to another component).
+        for (auto& record : state.components)
+            if (record->fAliasOf == aComponent) record->fAliasOf = nullptr;
+        ++state.seed;
+        return noErr;
+    }
+    return invalidComponentID;
+}
+
+Component ResolveComponentAlias(Component aComponent) {
+    ComponentRecord* record = Find(aComponent);
+    if (!record || !record->fAliasOf) return nullptr;
+    return Find(record->fAliasOf);
+}
+
+long GetComponentListModSeed(void) {
+    return State().seed;
 }
