@@ -3,6 +3,8 @@
 // unregistered, and the records of components targeted or captured by an instance.
 #pragma once
 
+#include <cstdio>
+
 #include "AtomContainers.h"
 #include "Components.h"
 
@@ -39,7 +41,19 @@ OSErr AddAliasComponentToFile(Component target, OSType subtype, OSType manufactu
 // Unregisters the matching aliases, then the other matching components.
 OSErr UnregisterComponents(const ComponentDescription* description);
 
+// Every component of that type and subtype made by another manufacturer than the instance's gets the
+// instance as its target, and goes into a new record (only when *record is NULL).
+OSErr TargetComponentsMatchingTargetingComponent(ComponentInstance targeting, OSType type, OSType subtype,
+                                                 OSType manufacturer, TargetedComponentsRecPtr* record);
+// Captures the first component of that type and subtype for the instance (output untouched when none).
+OSErr CaptureComponentMatchingInput(ComponentInstance capturing, OSType type, OSType subtype,
+                                    OSType manufacturer, Component* captured);
+// As targeting, capturing instead; a record that exists only counts one more use.
+OSErr CaptureComponentsMatchingCapturingComponent(ComponentInstance capturing, OSType type, OSType subtype,
+                                                  OSType manufacturer, CapturedComponentsRecPtr* record);
 void DisposeTargetedComponentsRecPtr(TargetedComponentsRecPtr record);
+// One line per selector from first to last: whether the component implements it.
+void ReportSupportedComponentCalls(FILE* out, ComponentInstance component, short first, short last);
 void PrintComponentDescription();
 
 // Effect parameters.

@@ -16,12 +16,15 @@ struct ComponentRecord {
     Component fAliasOf = nullptr; // the component an alias stands for
     bool fHasName = true;         // a component registered without a name leaves the handle empty
     bool fHasInfo = true;
+    Component fCapturedBy = nullptr;     // hidden from searches while captured
+    ComponentInstance fTarget = nullptr; // set by ComponentSetTarget
 };
 
 struct ComponentInstanceRecord {
     ComponentRecord* fComponent;
     void* fState;
     OSErr fError;
+    ComponentInstance fTarget = nullptr;
 };
 
 namespace {
@@ -128,14 +131,15 @@ Component FindNextComponent(Component aComponent, ComponentDescription* looking)
         if (start == 0) return nullptr;
     }
     for (size_t i = start; i < components.size(); ++i)
-        if (Matches(components[i]->fClass.description, looking)) return components[i].get();
+        if (!components[i]->fCapturedBy && Matches(components[i]->fClass.description, looking))
+            return components[i].get();
     return nullptr;
 }
 
 long CountComponents(ComponentDescription* looking) {
     long n = 0;
     for (auto& record : State().components)
-        if (Matches(record->fClass.description, looking)) ++n;
+        if (!record->fCapturedBy && Matches(record->fClass.description, looking)) ++n;
     return n;
 }
 
@@ -276,4 +280,45 @@ Component ResolveComponentAlias(Component aComponent) {
 
 long GetComponentListModSeed(void) {
     return State().seed;
+}
+
+Component CaptureComponent(Component capturedComponent, Component capturingComponent) {
+    ComponentRecord* record = Find(capturedComponent);
+    if (!record || record->fCapturedBy || !capturingComponent) return nullptr;
+    record->fCapturedBy = capturingComponent;
+    return capturedComponent;
+}
+
+OSErr UncaptureComponent(Component aComponent) {
+    ComponentRecord* record = Find(aComponent);
+    if (!record) return invalidComponentID;
+    if (!record->fCapturedBy) return componentNotCaptured;
+    record->fCapturedBy = nullptr;
+    return noErr;
+}
+
+// A component stands for its future instances here: its target is given to none yet, but kept.
+ComponentResult ComponentSetTarget(ComponentInstance ci, ComponentInstance target) {
+    if (ComponentInstanceRecord* live = Live(ci)) {
+        live->fTarget = target;
+        return noErr;
+    }
+    if (ComponentRecord* record = Find(reinterpret_cast<Component>(ci))) {
+        record->fTarget = target;
+        return noErr;
+    }
+    return badComponentInstance;
+}
+
+ComponentResult ComponentFunctionImplemented(ComponentInstance ci, short ftnNumber) {
+    if (!Live(ci) && !Find(reinterpret_cast<Component>(ci))) return badComponentInstance;
+    switch (ftnNumber) {
+    case kComponentOpenSelect:
+    case kComponentCloseSelect:
+    case kComponentCanDoSelect:
+    case kComponentSetTargetSelect:
+        return 1;
+    default:
+        return 0;
+    }
 }

@@ -43,6 +43,14 @@ constexpr ComponentResult badComponentInstance = ComponentResult(0x80008001u);
 constexpr ComponentResult badComponentSelector = ComponentResult(0x80008002u);
 constexpr OSErr invalidComponentID = -3000;
 constexpr OSErr validInstancesExist = -3001;
+constexpr OSErr componentNotCaptured = -3002;
+// The standard calls every component of this layer answers: open, close, can-do and set-target.
+enum : short {
+    kComponentOpenSelect = -1,
+    kComponentCloseSelect = -2,
+    kComponentCanDoSelect = -3,
+    kComponentSetTargetSelect = -6,
+};
 // RegisterComponentResource reads a 'thga' resource as an alias of the first registered component that
 // matches its aliased description (none: no registration); names and information come from the 'STR '
 // resources the resource names, read from the current resource chain.
