@@ -17,16 +17,16 @@ struct KavimoProps {
     SInt32 drag;
     SInt32 editing;
     // Controller parts: 1 visible, 0 hidden, -1 as the controller has it (the frame: 1 = a frame).
-    SInt32 frame;             // part 1
-    SInt32 stepButtons;       // part 2
-    SInt32 speakerButton;     // part 3
-    SInt32 customButton;      // part 4
-    SInt32 vrBackButton;      // part 16
-    SInt32 vrZoomButtons;     // part 17
-    SInt32 vrHotSpotButton;   // part 18
-    SInt32 vrTranslateButton; // part 19
-    SInt32 vrHelpText;        // part 20
-    SInt32 vrHotSpotNames;    // part 21
+    SInt32 frame;             // controller part 1
+    SInt32 stepButtons;       // controller part 2
+    SInt32 speakerButton;     // controller part 3
+    SInt32 customButton;      // controller part 4
+    SInt32 vrBackButton;      // controller part 16
+    SInt32 vrZoomButtons;     // controller part 17
+    SInt32 vrHotSpotButton;   // controller part 18
+    SInt32 vrTranslateButton; // controller part 19
+    SInt32 vrHelpText;        // controller part 20
+    SInt32 vrHotSpotNames;    // controller part 21
     SInt32 eventMask;         // bit n enables event code n
     Str31 eventMethod;        // at most 31 characters
 };

@@ -10,6 +10,7 @@
 #include "ToolboxControl.h"
 #include "imaging/AtomPaths.h"
 #include "movie/area/KavimoProps.h"
+#include "tests/fixtures/AtomContainerFixtures.h"
 
 namespace {
 
@@ -142,6 +143,30 @@ TEST_F(KavimoPropsTest, RewritingAContainerUpdatesItInPlace) {
     KavimoProps back;
     CKavimoAreaProps::UnpackPropertiesFromContainer(fC, &back);
     EXPECT_TRUE(Same(p, back));
+}
+
+TEST_F(KavimoPropsTest, BytesStoredElsewhereReadTheSameOnEveryBuild) {
+    using fixtures::AtomNode;
+    // Children in another order than the writer's, and the parts by ID wherever they stand.
+    const Bytes stored = fixtures::AtomContainerBytes(
+        {AtomNode::Parent(Code("KVDI"), 1,
+                          {AtomNode::Text(Code("EVME"), 1, "OnMovie"), AtomNode::Long(Code("PART"), 17, 1),
+                           AtomNode::Long(Code("PLAC"), 1, 2), AtomNode::Long(Code("EVTS"), 1, 0x1FF),
+                           AtomNode::Long(Code("PART"), 1, 1), AtomNode::Long(Code("DRAG"), 1, 1),
+                           AtomNode::Long(Code("EDIT"), 1, 0)})});
+    ASSERT_TRUE(IsPropertiesContainerBlock(stored.data(), long(stored.size())));
+    fC = NewHandle(Size(stored.size()));
+    std::memcpy(*fC, stored.data(), stored.size());
+    KavimoProps expected = Defaults();
+    expected.placement = 2;
+    expected.drag = 1;
+    expected.frame = 1;
+    expected.vrZoomButtons = 1;
+    expected.eventMask = 0x1FF;
+    std::memcpy(expected.eventMethod, "\x07OnMovie", 8);
+    KavimoProps back;
+    CKavimoAreaProps::UnpackPropertiesFromContainer(fC, &back);
+    EXPECT_TRUE(Same(expected, back));
 }
 
 TEST_F(KavimoPropsTest, MissingAtomsReadAsTheirDefaults) {
