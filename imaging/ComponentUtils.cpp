@@ -1,23 +1,67 @@
+// Component information through aliases, and alias components in resource files.
+#include <cstring>
+
+#include "Files.h"
+#include "MacMemory.h"
+#include "Resources.h"
+#include "imaging/AtomPaths.h"
 #include "imaging/ComponentUtils.h"
 
-#include <initializer_list>
-
-#include "MacErrors.h"
-#include "MacMemory.h"
-#include "QuickTimeComponents.h"
-
 namespace {
+
+constexpr ResType kAliasResourceType = 0x74686761;  // 'thga'
+constexpr ResType kStringResourceType = 0x53545220; // 'STR '
+constexpr OSType kEffectWhatType = 0x77686174;      // 'what'
+constexpr long kAliasResourceSize = 64;
 
 Size SizeOf(Handle h) {
     return h ? GetHandleSize(h) : 0;
 }
 
-// An empty given handle receives a copy of the target's data.
-void FillFrom(Handle given, Handle target) {
-    if (!given || SizeOf(given) > 0 || SizeOf(target) == 0) return;
-    HLock(target);
-    PtrToXHand(*target, given, GetHandleSize(target));
-    HUnlock(target);
+void PutBE32(UInt8* b, UInt32 v) {
+    b[0] = UInt8(v >> 24), b[1] = UInt8(v >> 16), b[2] = UInt8(v >> 8), b[3] = UInt8(v);
+}
+
+void PutDescription(UInt8* b, const ComponentDescription& d) {
+    PutBE32(b, d.componentType);
+    PutBE32(b + 4, d.componentSubType);
+    PutBE32(b + 8, d.componentManufacturer);
+    PutBE32(b + 12, d.componentFlags);
+    PutBE32(b + 16, d.componentFlagsMask);
+}
+
+// A 'thga' resource as the Component Manager reads it: the alias's description, its resource references
+// (the name's only when given), then the description of the component it stands for.
+Handle NewAliasResource(const ComponentDescription& alias, const ComponentDescription& target, short nameID) {
+    Handle h = NewHandleClear(kAliasResourceSize);
+    if (!h) return nullptr;
+    UInt8* b = reinterpret_cast<UInt8*>(*h);
+    PutDescription(b, alias);
+    if (nameID) {
+        PutBE32(b + 26, kStringResourceType);
+        b[30] = UInt8(UInt16(nameID) >> 8), b[31] = UInt8(nameID);
+    }
+    PutDescription(b + 44, target);
+    return h;
+}
+
+// Copies the bytes of `from` into the empty handle `into`.
+OSErr FillEmpty(Handle from, Handle into) {
+    if (!into || SizeOf(into) > 0 || SizeOf(from) == 0) return noErr;
+    const SInt8 state = HGetState(from);
+    HLock(from);
+    const OSErr err = PtrToXHand(*from, into, GetHandleSize(from));
+    HSetState(from, state);
+    return err;
+}
+
+// Opens a resource file for writing, with the error the Resource Manager gave (paramErr when it gave
+// none but no file opened).
+OSErr OpenForWriting(const FSSpec* file, short* refNum) {
+    *refNum = FSpOpenResFile(file, fsRdWrPerm);
+    if (*refNum != -1) return noErr;
+    const OSErr err = ResError();
+    return err != noErr ? err : paramErr;
 }
 
 } // namespace
@@ -26,20 +70,167 @@ OSErr Vtx_GetComponentInfo(Component component, ComponentDescription* descriptio
                            Handle icon) {
     if (!name && !info && !icon) return GetComponentInfo(component, description, nullptr, nullptr, nullptr);
     if (SizeOf(name) + SizeOf(info) + SizeOf(icon) > 0) return paramErr;
-    OSErr error = GetComponentInfo(component, description, name, info, icon);
-    if (error != noErr) return error;
+    OSErr err = GetComponentInfo(component, description, name, info, icon);
+    if (err != noErr) return err;
     Component target = ResolveComponentAlias(component);
     if (!target) return noErr;
     Handle targetName = NewHandle(0), targetInfo = NewHandle(0), targetIcon = NewHandle(0);
     if (!targetName || !targetInfo || !targetIcon) {
-        error = memFullErr;
+        err = memFullErr;
     } else {
-        error = GetComponentInfo(target, nullptr, targetName, targetInfo, targetIcon);
-        FillFrom(name, targetName);
-        FillFrom(info, targetInfo);
-        FillFrom(icon, targetIcon);
+        err = GetComponentInfo(target, nullptr, targetName, targetInfo, targetIcon);
+        if (err == noErr) err = FillEmpty(targetName, name);
+        if (err == noErr) err = FillEmpty(targetInfo, info);
+        if (err == noErr) err = FillEmpty(targetIcon, icon);
     }
-    for (Handle h : {targetName, targetInfo, targetIcon})
-        if (h) DisposeHandle(h);
-    return error;
+    if (targetName) DisposeHandle(targetName);
+    if (targetInfo) DisposeHandle(targetInfo);
+    if (targetIcon) DisposeHandle(targetIcon);
+    return err;
+}
+
+Boolean IsAliasComponent(Component component) {
+    return ResolveComponentAlias(component) != nullptr;
+}
+
+OSErr GetAComponentInstance(ComponentInstance* instance, OSType type, OSType subtype, OSType manufacturer) {
+    if (!instance) return paramErr;
+    ComponentDescription want = {type, subtype, manufacturer, 0, 0};
+    Component c = FindNextComponent(nullptr, &want);
+    if (!c) return cantFindHandler;
+    return OpenAComponent(c, instance);
+}
+
+OSErr RegisterAliasOfComponent(Component* alias, Component target, OSType subtype, UInt32 flags,
+                               const FSSpec* file, Boolean global) {
+    if (!alias || !target || !file) return paramErr;
+    ComponentDescription targetDesc;
+    OSErr err = GetComponentInfo(target, &targetDesc, nullptr, nullptr, nullptr);
+    if (err != noErr) return err;
+    const ComponentDescription aliasDesc = {targetDesc.componentType, subtype,
+                                            targetDesc.componentManufacturer,
+                                            flags | targetDesc.componentFlags, 0};
+    const ComponentDescription aliased = {targetDesc.componentType, targetDesc.componentSubType,
+                                          targetDesc.componentManufacturer, 0, 0};
+    const short saved = CurResFile();
+    short refNum = -1;
+    if ((err = OpenForWriting(file, &refNum)) != noErr) return err;
+    Handle resource = NewAliasResource(aliasDesc, aliased, 0);
+    if (!resource) {
+        CloseResFile(refNum);
+        UseResFile(saved);
+        return memFullErr;
+    }
+    const short id = Unique1ID(kAliasResourceType);
+    const unsigned char noName[1] = {0};
+    AddResource(resource, kAliasResourceType, id, noName);
+    err = ResError();
+    if (err == noErr) {
+        WriteResource(resource);
+        err = ResError();
+    } else {
+        DisposeHandle(resource);
+    }
+    CloseResFile(refNum); // disposes the resource handle
+    if (err != noErr) {
+        UseResFile(saved);
+        return err;
+    }
+    // Registered from the file as it now stands.
+    if ((err = OpenForWriting(file, &refNum)) != noErr) {
+        UseResFile(saved);
+        return err;
+    }
+    const long seed = GetComponentListModSeed();
+    Handle stored = Get1Resource(kAliasResourceType, id);
+    Component registered =
+        stored ? RegisterComponentResource(reinterpret_cast<ComponentResourceHandle>(stored), global)
+               : nullptr;
+    if (!registered || GetComponentListModSeed() == seed) {
+        err = paramErr;
+    } else {
+        *alias = registered;
+        if (ResolveComponentAlias(registered) != target) err = paramErr;
+    }
+    CloseResFile(refNum);
+    UseResFile(saved);
+    return err;
+}
+
+OSErr AddAliasComponentToFile(Component target, OSType subtype, OSType manufacturer, UInt32 flags,
+                              const FSSpec* file, ConstStr255Param name) {
+    if (!target || !file) return paramErr;
+    ComponentDescription targetDesc;
+    OSErr err = GetComponentInfo(target, &targetDesc, nullptr, nullptr, nullptr);
+    if (err != noErr) return err;
+    const ComponentDescription aliasDesc = {targetDesc.componentType, subtype, manufacturer,
+                                            flags | targetDesc.componentFlags, 0};
+    const ComponentDescription aliased = {targetDesc.componentType, targetDesc.componentSubType,
+                                          targetDesc.componentManufacturer, 0, 0};
+    const short saved = CurResFile();
+    short refNum = -1;
+    if ((err = OpenForWriting(file, &refNum)) != noErr) return err;
+    const short id = Unique1ID(kAliasResourceType);
+    const unsigned char noName[1] = {0};
+    if (name) {
+        Handle text = nullptr;
+        err = PtrToHand(name, &text, long(name[0]) + 1);
+        if (err == noErr) {
+            AddResource(text, kStringResourceType, id, noName);
+            if ((err = ResError()) != noErr)
+                DisposeHandle(text);
+            else
+                WriteResource(text);
+        }
+    }
+    if (err == noErr) {
+        Handle resource = NewAliasResource(aliasDesc, aliased, name ? id : 0);
+        if (!resource) {
+            err = memFullErr;
+        } else {
+            AddResource(resource, kAliasResourceType, id, noName);
+            if ((err = ResError()) != noErr)
+                DisposeHandle(resource);
+            else
+                WriteResource(resource);
+        }
+    }
+    if (err == noErr) err = ResError();
+    CloseResFile(refNum);
+    UseResFile(saved);
+    return err;
+}
+
+OSErr UnregisterComponents(const ComponentDescription* description) {
+    ComponentDescription want = description ? *description : ComponentDescription{0, 0, 0, 0, 0};
+    OSErr result = noErr;
+    // Aliases first, so none is left standing for a component that is gone.
+    for (int pass = 0; pass < 2; ++pass) {
+        Component c = FindNextComponent(nullptr, &want);
+        while (c) {
+            Component next = FindNextComponent(c, &want);
+            if (IsAliasComponent(c) == (pass == 0)) result = UnregisterComponent(c);
+            c = next;
+        }
+    }
+    return result;
+}
+
+void DisposeTargetedComponentsRecPtr(TargetedComponentsRecPtr record) {
+    if (!record) return;
+    if (record->components) DisposePtr(reinterpret_cast<Ptr>(record->components));
+    DisposePtr(reinterpret_cast<Ptr>(record));
+}
+
+void PrintComponentDescription() {}
+
+Boolean EffectsListTypeAtomIsInBigEndian() {
+    return true;
+}
+
+OSType GetWhatFromEffectParams(QTAtomContainer params) {
+    OSType what = 0;
+    if (!params) return 0;
+    if (QTAtomUtils::GetOSType(params, "/what?1", &what) != noErr) return 0;
+    return what;
 }

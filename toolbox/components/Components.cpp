@@ -7,17 +7,25 @@
 #include <vector>
 
 #include "MacMemory.h"
+#include "Resources.h"
+#include "internal/ByteOrder.h"
 #include "internal/ComponentRegistry.h"
 #include "internal/Reset.h"
 
 struct ComponentRecord {
     tb::ComponentClass fClass;
+    Component fAliasOf = nullptr; // the component an alias stands for
+    bool fHasName = true;         // a component registered without a name leaves the handle empty
+    bool fHasInfo = true;
+    Component fCapturedBy = nullptr;     // hidden from searches while captured
+    ComponentInstance fTarget = nullptr; // set by ComponentSetTarget
 };
 
 struct ComponentInstanceRecord {
     ComponentRecord* fComponent;
     void* fState;
     OSErr fError;
+    ComponentInstance fTarget = nullptr;
 };
 
 namespace {
@@ -26,6 +34,7 @@ struct ComponentState {
     std::vector<std::unique_ptr<ComponentRecord>> components;
     std::set<ComponentInstanceRecord*> instances;
     bool registered = false;
+    long seed = 1;
 };
 
 ComponentState& State() {
@@ -60,11 +69,13 @@ ComponentInstanceRecord* Live(ComponentInstance ci) {
     return instances.count(ci) ? ci : nullptr;
 }
 
-OSErr SetText(Handle h, const std::string& text) {
+OSErr SetText(Handle h, const std::string& text, bool present = true) {
     if (!h) return noErr;
-    // A component without a name or information gives an empty handle, not an empty string.
-    SetHandleSize(h, text.empty() ? 0 : Size(text.size() + 1));
-    if (text.empty()) return MemError();
+    if (!present) {
+        SetHandleSize(h, 0);
+        return MemError();
+    }
+    SetHandleSize(h, Size(text.size() + 1));
     if (MemError() != noErr) return MemError();
     (*h)[0] = char(text.size() > 255 ? 255 : text.size());
     BlockMoveData(text.data(), *h + 1, Size(UInt8((*h)[0])));
@@ -78,8 +89,12 @@ namespace tb {
 Component RegisterComponent(const ComponentClass& component) {
     auto record = std::make_unique<ComponentRecord>();
     record->fClass = component;
+    record->fAliasOf = static_cast<ComponentRecord*>(component.aliasOf);
+    record->fHasName = !component.name.empty();
+    record->fHasInfo = !component.info.empty();
     ComponentState& state = State();
     state.components.push_back(std::move(record));
+    ++state.seed;
     return state.components.back().get();
 }
 
@@ -150,14 +165,15 @@ Component FindNextComponent(Component aComponent, ComponentDescription* looking)
         if (start == 0) return nullptr;
     }
     for (size_t i = start; i < components.size(); ++i)
-        if (Matches(components[i]->fClass.description, looking)) return components[i].get();
+        if (!components[i]->fCapturedBy && Matches(components[i]->fClass.description, looking))
+            return components[i].get();
     return nullptr;
 }
 
 long CountComponents(ComponentDescription* looking) {
     long n = 0;
     for (auto& record : State().components)
-        if (Matches(record->fClass.description, looking)) ++n;
+        if (!record->fCapturedBy && Matches(record->fClass.description, looking)) ++n;
     return n;
 }
 
@@ -177,15 +193,10 @@ OSErr GetComponentInfo(Component aComponent, ComponentDescription* cd, Handle co
         *cd = record->fClass.description;
         if (ofInstance) cd->componentFlagsMask = UInt32(reinterpret_cast<uintptr_t>(record));
     }
-    OSErr error = SetText(componentName, record->fClass.name);
-    if (error == noErr) error = SetText(componentInfo, record->fClass.info);
+    OSErr error = SetText(componentName, record->fClass.name, record->fHasName);
+    if (error == noErr) error = SetText(componentInfo, record->fClass.info, record->fHasInfo);
     if (error == noErr && componentIcon) SetHandleSize(componentIcon, 0);
     return error;
-}
-
-Component ResolveComponentAlias(Component aliasComponent) {
-    ComponentRecord* record = Find(aliasComponent);
-    return record ? record->fClass.aliasOf : nullptr;
 }
 
 OSErr OpenAComponent(Component aComponent, ComponentInstance* ci) {
@@ -225,4 +236,129 @@ OSErr CloseComponent(ComponentInstance aComponentInstance) {
 OSErr GetComponentInstanceError(ComponentInstance aComponentInstance) {
     ComponentInstanceRecord* live = Live(aComponentInstance);
     return live ? live->fError : OSErr(badComponentInstance & 0xFFFF);
+}
+
+namespace {
+
+ComponentDescription ReadDescription(const uint8_t* p) {
+    return {tb::ReadBE32(p), tb::ReadBE32(p + 4), tb::ReadBE32(p + 8), tb::ReadBE32(p + 12),
+            tb::ReadBE32(p + 16)};
+}
+
+// The text of a 'STR ' resource that a resource reference names; false when it names none.
+bool ReferencedString(const uint8_t* reference, std::string* text) {
+    const OSType type = tb::ReadBE32(reference);
+    const SInt16 id = SInt16(tb::ReadBE16(reference + 4));
+    if (type != FOUR_CHAR_CODE("STR ")) return false;
+    Handle h = GetResource(type, id);
+    if (!h || GetHandleSize(h) < 1) return false;
+    const Size length = UInt8((*h)[0]) < GetHandleSize(h) ? UInt8((*h)[0]) : GetHandleSize(h) - 1;
+    *text = std::string(*h + 1, size_t(length));
+    return true;
+}
+
+} // namespace
+
+Component RegisterComponentResource(ComponentResourceHandle cr, short global) {
+    (void)global; // one registry serves every application here
+    Handle h = reinterpret_cast<Handle>(cr);
+    if (!h || !IsHandleValid(h) || !*h || GetHandleSize(h) < Size(sizeof(ComponentResource))) return nullptr;
+    ResType type = 0;
+    short id = 0;
+    GetResInfo(h, &id, &type, nullptr);
+    const bool alias = type == FOUR_CHAR_CODE("thga");
+    if (alias && GetHandleSize(h) < Size(sizeof(ComponentAliasResource))) return nullptr;
+    // Copy the bytes out first: reading the names may move memory.
+    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(*h),
+                               reinterpret_cast<uint8_t*>(*h) + GetHandleSize(h));
+    tb::ComponentClass component;
+    component.description = ReadDescription(bytes.data());
+    ComponentRecord* target = nullptr;
+    if (alias) {
+        ComponentDescription want = ReadDescription(bytes.data() + sizeof(ComponentResource));
+        want.componentFlags = want.componentFlagsMask = 0;
+        for (auto& record : State().components)
+            if (!record->fAliasOf && Matches(record->fClass.description, &want)) {
+                target = record.get();
+                break;
+            }
+        if (!target) return nullptr;
+        component.open = target->fClass.open;
+        component.close = target->fClass.close;
+    }
+    const bool hasName = ReferencedString(bytes.data() + 26, &component.name);
+    const bool hasInfo = ReferencedString(bytes.data() + 32, &component.info);
+    Component registered = tb::RegisterComponent(component);
+    ComponentRecord* record = Find(registered);
+    record->fAliasOf = target;
+    record->fHasName = hasName;
+    record->fHasInfo = hasInfo;
+    return registered;
+}
+
+OSErr UnregisterComponent(Component aComponent) {
+    ComponentState& state = State();
+    for (auto it = state.components.begin(); it != state.components.end(); ++it) {
+        if (it->get() != aComponent) continue;
+        for (ComponentInstanceRecord* instance : state.instances)
+            if (instance->fComponent == aComponent) return validInstancesExist;
+        state.components.erase(it);
+        // Aliases of it stand for nothing now (its address may be given to another component).
+        for (auto& record : state.components)
+            if (record->fAliasOf == aComponent) record->fAliasOf = nullptr;
+        ++state.seed;
+        return noErr;
+    }
+    return invalidComponentID;
+}
+
+Component ResolveComponentAlias(Component aComponent) {
+    ComponentRecord* record = Find(aComponent);
+    if (!record || !record->fAliasOf) return nullptr;
+    return Find(record->fAliasOf);
+}
+
+long GetComponentListModSeed(void) {
+    return State().seed;
+}
+
+Component CaptureComponent(Component capturedComponent, Component capturingComponent) {
+    ComponentRecord* record = Find(capturedComponent);
+    if (!record || record->fCapturedBy || !capturingComponent) return nullptr;
+    record->fCapturedBy = capturingComponent;
+    return capturedComponent;
+}
+
+OSErr UncaptureComponent(Component aComponent) {
+    ComponentRecord* record = Find(aComponent);
+    if (!record) return invalidComponentID;
+    if (!record->fCapturedBy) return componentNotCaptured;
+    record->fCapturedBy = nullptr;
+    return noErr;
+}
+
+// A component stands for its future instances here: its target is given to none yet, but kept.
+ComponentResult ComponentSetTarget(ComponentInstance ci, ComponentInstance target) {
+    if (ComponentInstanceRecord* live = Live(ci)) {
+        live->fTarget = target;
+        return noErr;
+    }
+    if (ComponentRecord* record = Find(reinterpret_cast<Component>(ci))) {
+        record->fTarget = target;
+        return noErr;
+    }
+    return badComponentInstance;
+}
+
+ComponentResult ComponentFunctionImplemented(ComponentInstance ci, short ftnNumber) {
+    if (!Live(ci) && !Find(reinterpret_cast<Component>(ci))) return badComponentInstance;
+    switch (ftnNumber) {
+    case kComponentOpenSelect:
+    case kComponentCloseSelect:
+    case kComponentCanDoSelect:
+    case kComponentSetTargetSelect:
+        return 1;
+    default:
+        return 0;
+    }
 }
