@@ -8,6 +8,12 @@
 struct FSSpec;
 struct Picture;
 typedef Picture** PicHandle;
+struct PixMap;
+typedef PixMap** PixMapHandle;
+struct ColorTable;
+typedef ColorTable** CTabHandle;
+struct MacRegion;
+typedef MacRegion** RgnHandle;
 
 // ---- objects (opaque; each is checked against the toolbox's registry on every call)
 typedef struct MovieType** Movie;
@@ -118,6 +124,10 @@ typedef OSErr (*MovieProgressProcPtr)(Movie theMovie, short message, short whatO
 typedef MovieProgressProcPtr MovieProgressUPP;
 typedef void (*MoviesErrorProcPtr)(OSErr theErr, long refcon);
 typedef MoviesErrorProcPtr MoviesErrorUPP;
+// QuickDraw's pixel procedure (a port's newProc1), through which pictures draw compressed QuickTime images.
+typedef void (*StdPixProcPtr)(PixMap* src, const Rect* srcRect, MatrixRecord* matrix, short mode,
+                              RgnHandle mask, PixMap* matte, const Rect* matteRect, short flags);
+typedef StdPixProcPtr StdPixUPP;
 
 // Progress messages and operations.
 enum { movieProgressOpen = 0, movieProgressUpdatePercent = 1, movieProgressClose = 2 };

@@ -26,6 +26,7 @@ long LiveComponentInstances();
 
 // Registers the components that the platform layer itself carries (called at start-up and reset).
 void RegisterStandardCompression();
+void RegisterPictImporter();
 // Forgets the scripted dialog answers and what the dialogs showed.
 void ResetStandardCompression();
 
