@@ -140,3 +140,7 @@ OSErr GetCompressedPixMapInfo(PixMap* pix, ImageDescriptionHandle* desc, Ptr* da
     if (bufferSize) *bufferSize = image->dataSize;
     return Answer(noErr);
 }
+
+long QTGetPixMapHandleRowBytes(PixMapHandle pm) {
+    return pm && *pm ? long(UInt16((**pm).rowBytes) & 0x3FFF) : 0;
+}
