@@ -33,6 +33,7 @@ ComponentState& State() {
         state.registered = true;
         tb::RegisterStandardCompression();
         tb::RegisterPictImporter();
+        tb::RegisterDataHandlers();
     }
     return state;
 }

@@ -14,6 +14,11 @@ struct ColorTable;
 typedef ColorTable** CTabHandle;
 struct MacRegion;
 typedef MacRegion** RgnHandle;
+struct OpaqueGrafPtr;
+typedef OpaqueGrafPtr* CGrafPtr;
+struct GDevice;
+typedef GDevice** GDHandle;
+typedef unsigned char Style;
 
 // ---- objects (opaque; each is checked against the toolbox's registry on every call)
 typedef struct MovieType** Movie;
@@ -128,6 +133,14 @@ typedef MoviesErrorProcPtr MoviesErrorUPP;
 typedef void (*StdPixProcPtr)(PixMap* src, const Rect* srcRect, MatrixRecord* matrix, short mode,
                               RgnHandle mask, PixMap* matte, const Rect* matteRect, short flags);
 typedef StdPixProcPtr StdPixUPP;
+
+// Display flags of text samples.
+enum : long {
+    dfDontDisplay = 1 << 0,
+    dfDontAutoScale = 1 << 1,
+    dfClipToTextBox = 1 << 2,
+    dfKeyedText = 1 << 14,
+};
 
 // Progress messages and operations.
 enum { movieProgressOpen = 0, movieProgressUpdatePercent = 1, movieProgressClose = 2 };

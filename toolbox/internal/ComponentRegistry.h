@@ -27,6 +27,7 @@ long LiveComponentInstances();
 // Registers the components that the platform layer itself carries (called at start-up and reset).
 void RegisterStandardCompression();
 void RegisterPictImporter();
+void RegisterDataHandlers();
 // Forgets the scripted dialog answers and what the dialogs showed.
 void ResetStandardCompression();
 
