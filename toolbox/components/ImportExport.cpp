@@ -31,7 +31,21 @@ struct ImportExportSpec {
 struct InstanceData {
     Handle dataRef = nullptr; // a copy of the data reference the importer was given
     OSType dataRefType = 0;
+    Handle dataHandle = nullptr; // the caller's data, read and never owned
 };
+
+constexpr unsigned long kPictFileHeader = 512; // PICT file data: a header, then the picture
+
+// The data of a live graphics importer instance, and the importer's subtype.
+InstanceData* ImporterData(ComponentInstance ci, OSType* subtype = nullptr) {
+    Component c = tb::ComponentOfInstance(ci);
+    ComponentDescription d;
+    if (!c || GetComponentInfo(c, &d, nullptr, nullptr, nullptr) != noErr ||
+        d.componentType != GraphicsImporterComponentType)
+        return nullptr;
+    if (subtype) *subtype = d.componentSubType;
+    return static_cast<InstanceData*>(tb::InstanceState(ci, d.componentType, d.componentSubType));
+}
 
 std::map<Component, ImportExportSpec>& Specs() {
     static std::map<Component, ImportExportSpec> specs;
@@ -303,5 +317,37 @@ ComponentResult MovieImportValidate(MovieImportComponent ci, const FSSpec* theFi
     if (!spec) return badComponentInstance;
     if (!theFile) return theData ? noErr : paramErr;
     *valid = ClaimsFile(c, *spec, theFile);
+    return noErr;
+}
+
+// ---- importers over data in a handle (PICT file data for the 'PICT' importer)
+
+ComponentResult GraphicsImportSetDataHandle(ComponentInstance ci, Handle h) {
+    InstanceData* data = ImporterData(ci);
+    if (!data) return badComponentInstance;
+    data->dataHandle = h;
+    return noErr;
+}
+
+ComponentResult GraphicsImportGetDataOffsetAndSize(ComponentInstance ci, unsigned long* offset, unsigned long* size) {
+    OSType subtype = 0;
+    InstanceData* data = ImporterData(ci, &subtype);
+    if (!data) return badComponentInstance;
+    if (!data->dataHandle || !*data->dataHandle) return paramErr;
+    const unsigned long header = subtype == FOUR_CHAR_CODE("PICT") ? kPictFileHeader : 0;
+    const unsigned long total = (unsigned long)GetHandleSize(data->dataHandle);
+    if (offset) *offset = header;
+    if (size) *size = total > header ? total - header : 0;
+    return noErr;
+}
+
+ComponentResult GraphicsImportReadData(ComponentInstance ci, void* dataPtr, unsigned long dataOffset,
+                                       unsigned long dataSize) {
+    InstanceData* data = ImporterData(ci);
+    if (!data) return badComponentInstance;
+    if (!data->dataHandle || !*data->dataHandle || !dataPtr) return paramErr;
+    const unsigned long total = (unsigned long)GetHandleSize(data->dataHandle);
+    if (dataOffset > total || dataSize > total - dataOffset) return eofErr;
+    if (dataSize > 0) std::memcpy(dataPtr, *data->dataHandle + dataOffset, dataSize);
     return noErr;
 }

@@ -19,6 +19,7 @@ constexpr int16_t bdNamErr = -37;
 constexpr int16_t fnOpnErr = -38;
 constexpr int16_t eofErr = -39;
 constexpr int16_t posErr = -40;
+constexpr int16_t seekErr = -80;
 constexpr int16_t tmfoErr = -42;
 constexpr int16_t fnfErr = -43;
 constexpr int16_t wPrErr = -44;
@@ -100,6 +101,8 @@ constexpr int16_t invalidAtomErr = -2106;
 constexpr int16_t invalidAtomContainerErr = -2107;
 constexpr int16_t invalidAtomTypeErr = -2108;
 constexpr int16_t cannotBeLeafAtomErr = -2109;
+constexpr int16_t codecBadDataErr = -8969;
+constexpr int16_t codecDataVersErr = -8970;
 // QuickDraw and the window, control and dialog managers.
 constexpr int16_t cDepthErr = -157;
 constexpr int16_t noMemForPictPlaybackErr = -145;

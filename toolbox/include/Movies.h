@@ -19,6 +19,12 @@ typedef OpaqueGrafPtr* GWorldPtr;
 struct GDevice;
 typedef GDevice** GDHandle;
 typedef unsigned long GWorldFlags;
+typedef PixMap** PixMapHandle;
+typedef ColorTable** CTabHandle;
+struct MacRegion;
+typedef MacRegion** RgnHandle;
+typedef OpaqueGrafPtr* CGrafPtr;
+typedef unsigned char Style;
 
 // ---- objects (opaque; each is checked against the toolbox's registry on every call)
 typedef struct MovieType** Movie;
@@ -202,6 +208,18 @@ typedef OSErr (*MovieProgressProcPtr)(Movie theMovie, short message, short whatO
 typedef MovieProgressProcPtr MovieProgressUPP;
 typedef void (*MoviesErrorProcPtr)(OSErr theErr, long refcon);
 typedef MoviesErrorProcPtr MoviesErrorUPP;
+// QuickDraw's pixel procedure (a port's newProc1), through which pictures draw compressed QuickTime images.
+typedef void (*StdPixProcPtr)(PixMap* src, const Rect* srcRect, MatrixRecord* matrix, short mode,
+                              RgnHandle mask, PixMap* matte, const Rect* matteRect, short flags);
+typedef StdPixProcPtr StdPixUPP;
+
+// Display flags of text samples.
+enum : long {
+    dfDontDisplay = 1 << 0,
+    dfDontAutoScale = 1 << 1,
+    dfClipToTextBox = 1 << 2,
+    dfKeyedText = 1 << 14,
+};
 
 // Progress messages and operations.
 enum { movieProgressOpen = 0, movieProgressUpdatePercent = 1, movieProgressClose = 2 };

@@ -112,6 +112,18 @@ struct Picture {
 typedef Picture* PicPtr;
 typedef Picture** PicHandle;
 
+// A colour icon: its pixel map (pixels in iconData), mask and one-bit image (bits in iconMaskData, the
+// mask's rows first).
+struct CIcon {
+    PixMap iconPMap;
+    BitMap iconMask;
+    BitMap iconBMap;
+    Handle iconData;
+    SInt16 iconMaskData[1];
+};
+typedef CIcon* CIconPtr;
+typedef CIconPtr* CIconHandle;
+
 struct OpenCPicParams {
     Rect srcRect;
     Fixed hRes;

@@ -36,6 +36,7 @@ void RegisterSequenceGrabber();
 // Registers the built-in graphics importers, movie importers and graphics exporters.
 void RegisterImportExportComponents();
 void ResetImportExport();
+void RegisterDataHandlers();
 // Forgets the scripted dialog answers and what the dialogs showed.
 void ResetStandardCompression();
 // Puts the simulated capture devices back to their start (a 640 by 480 camera and a microphone).

@@ -2,8 +2,10 @@
 // (PackBits on bytes and on 16-bit words) shared by recording and drawing.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
+#include "Movies.h"
 #include "QuickDraw.h"
 #include "internal/ByteOrder.h"
 #include "internal/QDRegions.h"
@@ -38,5 +40,40 @@ bool ReadPictPixels(BEReader& r, long rowBytes, int rows, int width, short depth
 // Writes pixel rows for a picture (PackBits for rows of 8 bytes or more).
 void WritePictPixels(std::vector<UInt8>& out, const UInt8* rowsData, long rowBytes, int rows, int width,
                      short depth);
+
+// A compressed QuickTime image of a picture, as the player hands it to a port's pixel procedure
+// (newProc1): a pixel map of this format whose pmExt points to this record, for GetCompressedPixMapInfo.
+constexpr OSType kCompressedPixMapFormat = FOUR_CHAR_CODE("cpix");
+struct CompressedPixMap {
+    ImageDescriptionHandle description; // the 86 fields in machine order, extensions as stored
+    const UInt8* data;
+    long dataSize;
+};
+
+// The 86 fixed bytes of an image description, from the file's big-endian order into the machine's.
+inline void ImageDescriptionToNative(ImageDescription* d) {
+    const UInt8* b = reinterpret_cast<const UInt8*>(d);
+    ImageDescription n;
+    n.idSize = SInt32(ReadBE32(b));
+    n.cType = ReadBE32(b + 4);
+    n.resvd1 = SInt32(ReadBE32(b + 8));
+    n.resvd2 = SInt16(ReadBE16(b + 12));
+    n.dataRefIndex = SInt16(ReadBE16(b + 14));
+    n.version = SInt16(ReadBE16(b + 16));
+    n.revisionLevel = SInt16(ReadBE16(b + 18));
+    n.vendor = ReadBE32(b + 20);
+    n.temporalQuality = ReadBE32(b + 24);
+    n.spatialQuality = ReadBE32(b + 28);
+    n.width = SInt16(ReadBE16(b + 32));
+    n.height = SInt16(ReadBE16(b + 34));
+    n.hRes = Fixed(ReadBE32(b + 36));
+    n.vRes = Fixed(ReadBE32(b + 40));
+    n.dataSize = SInt32(ReadBE32(b + 44));
+    n.frameCount = SInt16(ReadBE16(b + 48));
+    std::memcpy(n.name, b + 50, sizeof n.name);
+    n.depth = SInt16(ReadBE16(b + 82));
+    n.clutID = SInt16(ReadBE16(b + 84));
+    std::memcpy(d, &n, sizeof n);
+}
 
 } // namespace tb

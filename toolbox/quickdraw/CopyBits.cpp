@@ -233,3 +233,22 @@ void CopyMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBi
     tb::CopyPixels(src, dst, *srcRect, *dstRect, srcCopy, &clip, RGBColor{0, 0, 0},
                    RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
 }
+
+void PlotCIcon(const Rect* theRect, CIconHandle theIcon) {
+    if (!theRect || !theIcon || !*theIcon || !(**theIcon).iconData) return;
+    Handle data = (**theIcon).iconData;
+    Handle iconHandle = reinterpret_cast<Handle>(theIcon);
+    SInt8 state = HGetState(data), iconState = HGetState(iconHandle);
+    HLock(data);
+    HLock(iconHandle);
+    CIcon& icon = **theIcon;
+    PixMap pixels = icon.iconPMap;
+    pixels.baseAddr = *data;
+    BitMap mask = icon.iconMask;
+    mask.baseAddr = reinterpret_cast<Ptr>(icon.iconMaskData);
+    GrafPtr port = tb::CurrentPort();
+    CopyMask(reinterpret_cast<const BitMap*>(&pixels), &mask, GetPortBitMapForCopyBits(port), &pixels.bounds,
+             &mask.bounds, theRect);
+    HSetState(iconHandle, iconState);
+    HSetState(data, state);
+}

@@ -1,9 +1,11 @@
 // DrawPicture: plays a version 1 or version 2 picture into the current port, scaled from its frame to
-// the destination rectangle, through the port's bottleneck procedures. Every read is bounded by the
-// picture's handle; a damaged picture stops playback with QDError set, never reading past its end.
+// the destination rectangle, through the port's bottleneck procedures. A port with a picture-reading
+// procedure of its own hands over everything after the picture's size and frame through it. Every read
+// is bounded; a damaged picture stops playback with QDError set, never reading past its end.
 #include <cstring>
 
 #include "MacMemory.h"
+#include "Movies.h"
 #include "internal/QDInternal.h"
 #include "internal/QDPict.h"
 
@@ -11,8 +13,102 @@ namespace tb {
 
 namespace {
 
+// Playback stops when a picture read through a procedure claims more than this.
+constexpr size_t kMaxPulledPicture = 64u * 1024 * 1024;
+
+// The picture being played, from which StdGetPic hands out the bytes after its size and frame.
+struct PlayingPicture {
+    const std::vector<UInt8>* data = nullptr;
+    size_t position = 0;
+    bool overrun = false; // StdGetPic was asked for bytes past the end
+};
+PlayingPicture sPlaying;
+
+// The picture's bytes: the handle's, or those the port's reading procedure has handed over so far
+// (asked for as they are needed).
+class PictSource {
+public:
+    PictSource(const UInt8* data, size_t size) : fBuf(data, data + size) {}
+
+    void SetPull(QDGetPicProcPtr pull) { fPull = pull; }
+    size_t Position() const { return fPos; }
+    bool ok() const { return fOk; }
+    const UInt8* Data() const { return fBuf.data(); }
+
+    bool Seek(size_t pos) {
+        if (pos > fBuf.size() && !Need(pos - fPos)) return false;
+        fPos = pos;
+        return true;
+    }
+    bool Skip(size_t n) { return Need(n) ? (fPos += n, true) : false; }
+    UInt8 U8() { return Need(1) ? fBuf[fPos++] : 0; }
+    UInt16 U16() {
+        if (!Need(2)) return 0;
+        fPos += 2;
+        return ReadBE16(&fBuf[fPos - 2]);
+    }
+    UInt32 U32() {
+        if (!Need(4)) return 0;
+        fPos += 4;
+        return ReadBE32(&fBuf[fPos - 4]);
+    }
+    SInt8 S8() { return SInt8(U8()); }
+    SInt16 S16() { return SInt16(U16()); }
+    SInt32 S32() { return SInt32(U32()); }
+    // The next n bytes, valid until the next read.
+    const UInt8* Bytes(size_t n) {
+        if (!Need(n)) return nullptr;
+        fPos += n;
+        return fBuf.data() + fPos - n;
+    }
+    // Makes sure n bytes from the position are at hand.
+    bool Need(size_t n) {
+        if (!fOk) return false;
+        if (n <= fBuf.size() - fPos) return true;
+        size_t missing = n - (fBuf.size() - fPos);
+        if (!fPull || missing > kMaxPulledPicture - fBuf.size()) return Fail();
+        while (missing > 0) {
+            size_t piece = missing < 0x7FFF ? missing : 0x7FFF;
+            size_t old = fBuf.size();
+            fBuf.resize(old + piece);
+            fPull(fBuf.data() + old, short(piece));
+            if (sPlaying.overrun) return Fail();
+            missing -= piece;
+        }
+        return true;
+    }
+
+private:
+    bool Fail() {
+        fOk = false;
+        return false;
+    }
+    std::vector<UInt8> fBuf;
+    size_t fPos = 0;
+    bool fOk = true;
+    QDGetPicProcPtr fPull = nullptr;
+};
+
+// The bytes of an image's pixel rows as stored, without reading them; 0 when they cannot be had.
+size_t PixelDataLength(PictSource& r, long rowBytes, int rows, int width, short depth, short packType) {
+    size_t start = r.Position();
+    size_t length = 0;
+    if (rowBytes < 8 || packType == 1 || (depth == 32 && packType == 2)) {
+        length = size_t(rows) * (depth == 32 && packType == 2 ? size_t(width) * 3 : size_t(rowBytes));
+        return r.Need(length) ? length : 0;
+    }
+    for (int y = 0; y < rows && r.ok(); ++y) {
+        size_t count = rowBytes > 250 ? r.U16() : r.U8();
+        r.Skip(count);
+    }
+    length = r.Position() - start;
+    bool ok = r.ok();
+    r.Seek(start);
+    return ok ? length : 0;
+}
+
 struct Player {
-    BEReader r;
+    PictSource r;
     bool v2 = false;
     Rect frame;
     Rect dst;
@@ -73,10 +169,6 @@ struct Player {
         UInt16 size = r.U16();
         return size >= 2 && r.Skip(size - 2u);
     }
-    bool SkipPolygon() {
-        UInt16 size = r.U16();
-        return size >= 2 && r.Skip(size - 2u);
-    }
     void Shape(short verb, const Rect& pictRect, int kind) {
         Rect m = Map(pictRect);
         switch (kind) {
@@ -87,6 +179,10 @@ struct Player {
                 StdRect(verb, &m);
             break;
         case 1: {
+            if (port->hasProcs && port->procs.rRectProc) {
+                port->procs.rRectProc(verb, &m, ovalSize.h, ovalSize.v);
+                break;
+            }
             Bands area = RoundRectBands(m, ovalSize.h, ovalSize.v);
             if (verb == kQDGrafVerbFrame) {
                 Rect in = m;
@@ -98,6 +194,10 @@ struct Player {
             break;
         }
         default: {
+            if (port->hasProcs && port->procs.ovalProc) {
+                port->procs.ovalProc(verb, &m);
+                break;
+            }
             Bands area = OvalBands(m);
             if (verb == kQDGrafVerbFrame) {
                 Rect in = m;
@@ -109,6 +209,70 @@ struct Player {
         }
         }
     }
+    // Text, arcs, polygons and regions reach only a port's own procedures (the layer draws no glyphs,
+    // arcs or polygons).
+    void Text(size_t count) {
+        const UInt8* text = r.Bytes(count);
+        if (text && count > 0 && port->hasProcs && port->procs.textProc) {
+            Point one = {1, 1};
+            port->procs.textProc(short(count), text, one, one);
+        }
+    }
+    void Arc(UInt16 op) {
+        if (op < 0x68) lastRect = ReadRect();
+        short start = r.S16(), angle = r.S16();
+        int verb = op & 7;
+        if (r.ok() && verb <= 4 && port->hasProcs && port->procs.arcProc) {
+            Rect m = Map(lastRect);
+            port->procs.arcProc(short(verb), &m, start, angle);
+        }
+    }
+    bool Polygon(UInt16 op) {
+        size_t start = r.Position();
+        UInt16 size = r.U16();
+        if (!r.ok() || size < 2 || !r.Seek(start)) return false;
+        const UInt8* p = r.Bytes(size);
+        if (!p) return false;
+        int verb = op & 7;
+        if (verb <= 4 && port->hasProcs && port->procs.polyProc) {
+            Handle poly = nullptr;
+            if (PtrToHand(p, &poly, size) == noErr) {
+                port->procs.polyProc(short(verb), poly);
+                DisposeHandle(poly);
+            }
+        }
+        return true;
+    }
+    bool RegionShape(UInt16 op) {
+        Bands b;
+        if (!ReadRegionData(b)) return false;
+        int verb = op & 7;
+        if (verb > 4) return true;
+        Bands mapped = MapBands(b, frame, dst);
+        if (port->hasProcs && port->procs.rgnProc) {
+            RgnHandle rgn = NewRgn();
+            if (rgn) {
+                WriteRegion(rgn, mapped);
+                port->procs.rgnProc(short(verb), rgn);
+                DisposeRgn(rgn);
+            }
+        } else {
+            DrawShape(short(verb), mapped, nullptr);
+        }
+        return true;
+    }
+    bool ReadRows(long rowBytes, int rows, int width, short depth, short packType, short cmpCount,
+                  std::vector<UInt8>& pixels, long& outRowBytes) {
+        if (rowBytes <= 0 || rows <= 0 || width <= 0) return false;
+        size_t length = PixelDataLength(r, rowBytes, rows, width, depth, packType);
+        if (!length) return false;
+        BEReader rowsReader(r.Data() + r.Position(), length);
+        if (!ReadPictPixels(rowsReader, rowBytes, rows, width, depth, packType, cmpCount, pixels,
+                            outRowBytes))
+            return false;
+        return r.Skip(rowsReader.Position());
+    }
+    bool CompressedQuickTime();
     bool Pixels(UInt16 op);
     bool PixPat();
     bool Run();
@@ -136,7 +300,7 @@ bool Player::PixPat() {
     long outRowBytes;
     int width = bounds.right - bounds.left, rows = bounds.bottom - bounds.top;
     if (width <= 0 || rows <= 0) return r.ok();
-    return ReadPictPixels(r, rowBytes, rows, width, depth, packType, cmpCount, pixels, outRowBytes) && r.ok();
+    return ReadRows(rowBytes, rows, width, depth, packType, cmpCount, pixels, outRowBytes);
 }
 
 bool Player::Pixels(UInt16 op) {
@@ -190,7 +354,7 @@ bool Player::Pixels(UInt16 op) {
                 (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16 || depth == 32);
     std::vector<UInt8> pixels;
     long outRowBytes = 0;
-    if (good) good = ReadPictPixels(r, rowBytes, rows, width, depth, packType, cmpCount, pixels, outRowBytes);
+    if (good) good = ReadRows(rowBytes, rows, width, depth, packType, cmpCount, pixels, outRowBytes);
     if (good) {
         PixMap pm{};
         pm.baseAddr = reinterpret_cast<Ptr>(pixels.data());
@@ -224,6 +388,57 @@ bool Player::Pixels(UInt16 op) {
     }
     if (table) DisposeHandle(reinterpret_cast<Handle>(table));
     return good;
+}
+
+// A compressed QuickTime image: handed to the port's pixel procedure (newProc1) as a compressed pixel
+// map whose description GetCompressedPixMapInfo answers; without one the image is stepped over.
+bool Player::CompressedQuickTime() {
+    UInt32 length = r.U32();
+    const UInt8* p = r.Bytes(length);
+    if (!p) return false;
+    auto proc = port->hasProcs ? reinterpret_cast<StdPixProcPtr>(port->procs.newProc1) : nullptr;
+    if (!proc) return true;
+    BEReader q(p, length);
+    q.Skip(2); // version
+    MatrixRecord matrix;
+    for (auto& row : matrix.matrix)
+        for (Fixed& f : row)
+            f = Fixed(q.S32());
+    UInt32 matteSize = q.U32();
+    q.Skip(8);
+    short mode = q.S16();
+    Rect srcRect;
+    srcRect.top = q.S16();
+    srcRect.left = q.S16();
+    srcRect.bottom = q.S16();
+    srcRect.right = q.S16();
+    q.Skip(4);
+    UInt32 maskSize = q.U32();
+    q.Skip(matteSize);
+    q.Skip(maskSize);
+    size_t descStart = q.Position();
+    const UInt8* d = q.Bytes(sizeof(ImageDescription));
+    if (!q.ok()) return true;
+    UInt32 idSize = ReadBE32(d);
+    if (idSize < sizeof(ImageDescription) || idSize > length - descStart) return true;
+    UInt32 dataSize = ReadBE32(d + 44);
+    if (dataSize > length - descStart - idSize) dataSize = UInt32(length - descStart - idSize);
+    Handle desc = NewHandle(Size(idSize));
+    if (!desc) return true;
+    std::memcpy(*desc, p + descStart, idSize);
+    ImageDescriptionToNative(reinterpret_cast<ImageDescription*>(*desc));
+    CompressedPixMap image;
+    image.description = reinterpret_cast<ImageDescriptionHandle>(desc);
+    image.data = p + descStart + idSize;
+    image.dataSize = long(dataSize);
+    PixMap pm{};
+    pm.rowBytes = SInt16(0x8000);
+    pm.bounds = Rect{0, 0, (**image.description).height, (**image.description).width};
+    pm.pixelFormat = kCompressedPixMapFormat;
+    pm.pmExt = &image;
+    proc(&pm, &srcRect, &matrix, mode, nullptr, nullptr, nullptr, 0);
+    DisposeHandle(desc);
+    return true;
 }
 
 bool Player::Run() {
@@ -360,32 +575,22 @@ bool Player::Run() {
         }
         case 0x0028: {
             r.Skip(4);
-            UInt8 n = r.U8();
-            r.Skip(n);
+            Text(r.U8());
             break;
         }
         case 0x0029:
         case 0x002A: {
             r.Skip(1);
-            UInt8 n = r.U8();
-            r.Skip(n);
+            Text(r.U8());
             break;
         }
         case 0x002B: {
             r.Skip(2);
-            UInt8 n = r.U8();
-            r.Skip(n);
+            Text(r.U8());
             break;
         }
-        case 0x0060:
-        case 0x0061:
-        case 0x0062:
-        case 0x0063:
-        case 0x0064:
-        case 0x0065:
-        case 0x0066:
-        case 0x0067:
-            r.Skip(12);
+        case 0x8200:
+            if (!CompressedQuickTime()) return false;
             break;
         case kPictOpBitsRect:
         case kPictOpBitsRgn:
@@ -415,16 +620,12 @@ bool Player::Run() {
             break;
         }
         default:
-            if (op >= 0x0068 && op <= 0x006F)
-                r.Skip(4);
+            if (op >= 0x0060 && op <= 0x006F)
+                Arc(op);
             else if (op >= 0x0070 && op <= 0x0077) {
-                if (!SkipPolygon()) return false;
+                if (!Polygon(op)) return false;
             } else if (op >= 0x0080 && op <= 0x0087) {
-                // Region shapes: drawn through the region bottleneck.
-                Bands b;
-                if (!ReadRegionData(b)) return false;
-                int verb = op & 7;
-                if (verb <= 4) DrawShape(short(verb), MapBands(b, frame, dst), nullptr);
+                if (!RegionShape(op)) return false;
             } else if ((op >= 0x0078 && op <= 0x007F) || (op >= 0x0088 && op <= 0x008F) ||
                        (op >= 0x00B0 && op <= 0x00CF) || (op >= 0x8000 && op <= 0x80FF)) {
                 // Reserved, no data.
@@ -461,27 +662,36 @@ void DrawPicture(PicHandle myPicture, const Rect* dstRect) {
         tb::SetQDError(paramErr);
         return;
     }
-    // Play from a copy: a bottleneck may move or change the picture's handle.
-    std::vector<UInt8> data(reinterpret_cast<const UInt8*>(*myPicture),
-                            reinterpret_cast<const UInt8*>(*myPicture) + size);
-    tb::Player player(data.data(), data.size());
+    GrafPtr port = tb::CurrentPort();
+    // Play from a copy: a bottleneck may move or change the picture's handle. With a reading procedure
+    // of the port's own, only the size and frame come from the handle.
+    QDGetPicProcPtr pull = port->hasProcs ? port->procs.getPicProc : nullptr;
+    if (pull == StdGetPic) pull = nullptr;
+    const UInt8* bytes = reinterpret_cast<const UInt8*>(*myPicture);
+    std::vector<UInt8> data(bytes, bytes + size);
+    tb::PlayingPicture outer = tb::sPlaying;
+    tb::sPlaying = tb::PlayingPicture{&data, sizeof(Picture), false};
+    tb::Player player(data.data(), pull ? sizeof(Picture) : data.size());
+    player.r.SetPull(pull);
     player.r.Seek(2);
     player.frame = player.ReadRect();
     player.dst = *dstRect;
-    player.port = tb::CurrentPort();
-    GrafPtr port = player.port;
+    player.port = port;
     // Version: 0x11 0x01 (version 1), or 0x0011 0x02FF (version 2).
-    const UInt8* head = data.data() + sizeof(Picture);
-    if (head[0] == 0x11 && head[1] == 0x01) {
+    const UInt8* head = player.r.Bytes(2);
+    if (head && head[0] == 0x11 && head[1] == 0x01) {
         player.v2 = false;
-    } else if (size >= Size(sizeof(Picture) + 4) && head[0] == 0x00 && head[1] == 0x11 && head[2] == 0x02 &&
-               head[3] == 0xFF) {
+    } else if (head && head[0] == 0x00 && head[1] == 0x11 && (head = player.r.Bytes(2)) && head[0] == 0x02 &&
+               head[1] == 0xFF) {
         player.v2 = true;
     } else {
+        tb::sPlaying = outer;
         tb::SetQDError(paramErr);
         return;
     }
+    player.r.Seek(sizeof(Picture));
     if (EmptyRect(&player.frame)) {
+        tb::sPlaying = outer;
         tb::SetQDError(paramErr);
         return;
     }
@@ -505,9 +715,18 @@ void DrawPicture(PicHandle myPicture, const Rect* dstRect) {
     port->txFace = saved.txFace;
     port->txMode = saved.txMode;
     port->txSize = saved.txSize;
+    tb::sPlaying = outer;
     tb::SetQDError(ok ? noErr : paramErr);
 }
 
 void StdGetPic(void* dataPtr, short byteCount) {
-    if (dataPtr && byteCount > 0) std::memset(dataPtr, 0, size_t(byteCount));
+    if (!dataPtr || byteCount <= 0) return;
+    std::memset(dataPtr, 0, size_t(byteCount));
+    tb::PlayingPicture& p = tb::sPlaying;
+    if (!p.data || p.position + size_t(byteCount) > p.data->size()) {
+        p.overrun = true;
+        return;
+    }
+    std::memcpy(dataPtr, p.data->data() + p.position, size_t(byteCount));
+    p.position += size_t(byteCount);
 }

@@ -163,3 +163,12 @@ void WritePictPixels(std::vector<UInt8>& out, const UInt8* rowsData, long rowByt
 }
 
 } // namespace tb
+
+void PackBits(Ptr* srcPtr, Ptr* dstPtr, short srcBytes) {
+    if (!srcPtr || !dstPtr || !*srcPtr || !*dstPtr || srcBytes <= 0) return;
+    std::vector<UInt8> packed;
+    tb::PackBitsBytes(reinterpret_cast<const UInt8*>(*srcPtr), size_t(srcBytes), packed);
+    std::memcpy(*dstPtr, packed.data(), packed.size());
+    *srcPtr += srcBytes;
+    *dstPtr += packed.size();
+}

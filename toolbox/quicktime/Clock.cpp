@@ -228,6 +228,7 @@ void MoviesTask(Movie theMovie, long) {
     MovieObject* m = FindMovie(theMovie);
     if (!m) return;
     CurrentTime(*m);
+    DrawTrackWorlds(*m);
     SetError(noErr);
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "QuickDraw.h"
 #include "QuickTime.h"
 #include "quicktime/format/ByteStream.h"
 #include "quicktime/format/MovieData.h"
@@ -44,6 +45,9 @@ struct TrackObject : Named {
     qtf::TrackData data;
     std::unique_ptr<MediaObject> media;
     UserDataObject userData;
+    // The world a text track draws into on MoviesTask (SetTrackGWorld); null: none.
+    CGrafPtr world = nullptr;
+    GDHandle device = nullptr;
 };
 
 struct MovieObject : Named {
@@ -69,6 +73,9 @@ struct MovieObject : Named {
     long progressRefcon = 0;
     Boolean volumeMetering = false;
     UInt32 frequencyBands = 0;
+    // The display clip's bounds (SetMovieDisplayClipRgn); an empty region clips nothing.
+    bool displayClipped = false;
+    Rect displayClip = {0, 0, 0, 0};
 };
 
 struct OpenMovieFileRecord {
@@ -167,6 +174,9 @@ void SetCurrentTime(MovieObject& m, int64_t time);
 void SetRate(MovieObject& m, Fixed rate);
 // Seconds since 1 January 1904 now.
 uint32_t MacSecondsNow();
+
+// Draws the movie's text tracks that have a world of their own at the movie's time (TextMedia.cpp).
+void DrawTrackWorlds(MovieObject& m);
 
 // ---- movie geometry and media
 uint64_t MovieDuration(const MovieObject& m);

@@ -248,6 +248,97 @@ TEST_F(QDPicture, DamagedPicturesStopWithAnErrorAtEveryCut) {
     KillPicture(p);
 }
 
+long gPulled = 0;
+
+TEST_F(QDPicture, APortsReadingProcedureHandsOverEverythingAfterTheFrame) {
+    World recorder(32, 16, 8), src(8, 16, 8), out(32, 16, 8);
+    src.Paint(MakeRect(0, 0, 8, 8), kRed);
+    SetGWorld(recorder.get(), nullptr);
+    Rect r = MakeRect(0, 0, 16, 8);
+    OpenCPicParams params = {r, 72 << 16, 72 << 16, -2, 0, 0};
+    PicHandle pic = OpenCPicture(&params);
+    CopyBits(src.bits(), GetPortBitMapForCopyBits(recorder.get()), &r, &r, srcCopy, nullptr);
+    ClosePicture();
+    std::vector<UInt8> good = Bytes(pic);
+
+    CQDProcs procs;
+    SetStdCProcs(&procs);
+    procs.getPicProc = [](void* data, short count) {
+        gPulled += count;
+        StdGetPic(data, count);
+    };
+    SetPortGrafProcs(out.get(), &procs);
+    SetGWorld(out.get(), nullptr);
+    gPulled = 0;
+    DrawPicture(pic, &r);
+    EXPECT_EQ(noErr, QDError());
+    EXPECT_EQ(long(good.size()) - 10, gPulled) << "the size and frame come from the handle";
+    EXPECT_EQ(kRed, out.Pixel(3, 3));
+    KillPicture(pic);
+    // Cut short, the reading procedure runs out of picture: an error, nothing read past the end.
+    for (size_t cut = 12; cut < good.size(); cut += 7) {
+        PicHandle part = FromBytes(std::vector<UInt8>(good.begin(), good.begin() + long(cut)));
+        DrawPicture(part, &r);
+        EXPECT_EQ(paramErr, QDError()) << "cut at " << cut;
+        KillPicture(part);
+    }
+}
+
+struct ShapeCounts {
+    int text = 0, rRects = 0, ovals = 0, arcs = 0, polys = 0, regions = 0;
+} gShapes;
+
+TEST_F(QDPicture, TextArcsPolygonsAndRegionsReachThePortsOwnProcedures) {
+    std::vector<UInt8> b = {0, 0, 0, 0, 0, 0, 0, 10, 0, 10, 0x00, 0x11, 0x02, 0xFF};
+    auto op = [&](UInt16 code) {
+        if (b.size() & 1) b.push_back(0);
+        b.push_back(UInt8(code >> 8));
+        b.push_back(UInt8(code));
+    };
+    auto rect = [&]() { b.insert(b.end(), {0, 1, 0, 1, 0, 5, 0, 5}); };
+    op(0x0028);
+    b.insert(b.end(), {0, 5, 0, 5, 2, 'h', 'i'});
+    op(0x0041);
+    rect();
+    op(0x0051);
+    rect();
+    op(0x0061);
+    rect();
+    b.insert(b.end(), {0, 0, 0, 90});
+    op(0x0071);
+    b.insert(b.end(), {0, 10});
+    rect();
+    op(0x0081);
+    b.insert(b.end(), {0, 10});
+    rect();
+    op(0x00FF);
+    PicHandle pic = FromBytes(b);
+    CQDProcs procs;
+    SetStdCProcs(&procs);
+    procs.textProc = [](short count, const void* text, Point, Point) {
+        gShapes.text += (count == 2 && std::memcmp(text, "hi", 2) == 0);
+    };
+    procs.rRectProc = [](short, const Rect*, short, short) { ++gShapes.rRects; };
+    procs.ovalProc = [](short, const Rect*) { ++gShapes.ovals; };
+    procs.arcProc = [](short, const Rect*, short, short arc) { gShapes.arcs += arc == 90; };
+    procs.polyProc = [](short, Handle poly) { gShapes.polys += GetHandleSize(poly) == 10; };
+    procs.rgnProc = [](short, RgnHandle rgn) { gShapes.regions += rgn != nullptr; };
+    World out(32, 10, 10);
+    SetPortGrafProcs(out.get(), &procs);
+    SetGWorld(out.get(), nullptr);
+    gShapes = ShapeCounts();
+    Rect r = MakeRect(0, 0, 10, 10);
+    DrawPicture(pic, &r);
+    EXPECT_EQ(noErr, QDError());
+    EXPECT_EQ(1, gShapes.text);
+    EXPECT_EQ(1, gShapes.rRects);
+    EXPECT_EQ(1, gShapes.ovals);
+    EXPECT_EQ(1, gShapes.arcs);
+    EXPECT_EQ(1, gShapes.polys);
+    EXPECT_EQ(1, gShapes.regions);
+    KillPicture(pic);
+}
+
 TEST_F(QDPicture, OnlyOnePictureAtATimeOnAPort) {
     World port(32, 4, 4);
     SetGWorld(port.get(), nullptr);
