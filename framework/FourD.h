@@ -4,11 +4,14 @@
 #pragma once
 
 #include "Files.h"
-#include "MacWindows.h"
 #include "framework/HostTypes.h"
 
 class CArray;
 class FourDDialog;
+// The toolbox's window reference (as MacWindows.h has it: the Windows files include this header beside
+// the Win32 headers).
+struct OpaqueWindowPtr;
+typedef OpaqueWindowPtr* WindowRef;
 
 class FourD {
 public:

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "MacMemory.h"
+#include "MacWindows.h"
 #include "QuickDraw.h"
 #include "Resources.h"
 #include "framework/FourD.h"
