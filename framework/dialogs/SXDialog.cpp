@@ -79,9 +79,7 @@ bool SXDialog::Open(Rect* rect, char const* title, unsigned char flag) {
 
 bool SXDialog::Open(Rect* rect, unsigned char* title, unsigned char flag) {
     const unsigned char* windowTitle = title ? title : fFormName;
-    // Without a context there is nothing to open the form on.
-    if (!fDialog) return false;
-    PreLoadData();
+    if (fDialog) PreLoadData();
     FourDDialog* dialog =
         FourDDialog::CreateFourDDialog(fFormName, windowTitle, fKind, fOption, flag, rect, fDialog);
     fDialog = dialog;
