@@ -1,8 +1,10 @@
 // The host's dialogs: contexts, dialogs opened on the plug-in's 'FO4D' forms with a window each, their
 // variables, arrays and objects, the modal passes answered from the script, and plug-in areas inside
 // them. Both entries answer the same calls; on the version-11 entry names and strings are UTF-16.
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "MacMemory.h"
 #include "MacWindows.h"
@@ -565,27 +567,25 @@ SInt16 AnswerDialog(int m, HostImpl& host, CallFields& f, FDEngineBlock* engine)
     }
 }
 
-template <int M> SInt16 AnswerDialogCall(HostImpl& host, CallFields& f, FDEngineBlock* engine) {
-    return AnswerDialog(M, host, f, engine);
+// The calls the host answers here, by the magnitude of their selector.
+constexpr int kDialogCalls[] = {90,  200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213,
+                                215, 216, 217, 218, 219, 221, 222, 223, 224, 225, 226, 227, 228, 229, 230,
+                                231, 232, 233, 234, 235, 236, 237, 238, 239, 240, 241, 242, 243, 244, 245,
+                                246, 251, 252, 253, 258, 259, 260, 261, 262, 263, 308, 309, 327, 328, 329,
+                                330, 331, 332, 333, 337, 338, 339, 340, 341, 405, 416, 425};
+constexpr size_t kDialogCallCount = sizeof kDialogCalls / sizeof kDialogCalls[0];
+
+template <size_t I> SInt16 AnswerDialogCall(HostImpl& host, CallFields& f, FDEngineBlock* engine) {
+    return AnswerDialog(kDialogCalls[I], host, f, engine);
 }
 
-#define KV_DIALOG_CALLS(X)                                                                                   \
-    X(90)                                                                                                    \
-    X(200) X(201) X(202) X(203) X(204) X(205) X(206) X(207) X(208) X(209) X(210) X(211) X(212) X(213) X(215) \
-        X(216) X(217) X(218) X(219) X(221) X(222) X(223) X(224) X(225) X(226) X(227) X(228) X(229) X(230)    \
-            X(231) X(232) X(233) X(234) X(235) X(236) X(237) X(238) X(239) X(240) X(241) X(242) X(243)       \
-                X(244) X(245) X(246) X(251) X(252) X(253) X(258) X(259) X(260) X(261) X(262) X(263) X(308)   \
-                    X(309) X(327) X(328) X(329) X(330) X(331) X(332) X(333) X(337) X(338) X(339) X(340)      \
-                        X(341) X(405) X(416) X(425)
+template <size_t... I>
+constexpr std::array<SelectorHandler, sizeof...(I)> Handlers(std::index_sequence<I...>) {
+    return {{&AnswerDialogCall<I>...}};
+}
 
-struct DialogCall {
-    int magnitude;
-    SelectorHandler handler;
-};
-
-#define KV_DIALOG_ENTRY(m) {m, &AnswerDialogCall<m>},
-const DialogCall kDialogCalls[] = {KV_DIALOG_CALLS(KV_DIALOG_ENTRY)};
-#undef KV_DIALOG_ENTRY
+const std::array<SelectorHandler, kDialogCallCount> kDialogHandlers =
+    Handlers(std::make_index_sequence<kDialogCallCount>());
 
 } // namespace
 
@@ -593,8 +593,8 @@ SelectorHandler FindDialogHandler(bool v11, SInt32 selector) {
     // The version-11 entry takes every call with its selector made negative.
     if (v11 && selector >= 0) return nullptr;
     int m = selector < 0 ? -selector : selector;
-    for (const DialogCall& c : kDialogCalls)
-        if (c.magnitude == m) return c.handler;
+    for (size_t i = 0; i < kDialogCallCount; ++i)
+        if (kDialogCalls[i] == m) return kDialogHandlers[i];
     return nullptr;
 }
 

@@ -366,13 +366,13 @@ TEST_F(DialogHostTest, FormsAreReStyledAndTheirFlagsRead) {
     std::memcpy(&styles[0], &one, 2);
     std::memcpy(&styles[4 + 32], &id, 2);
 #if defined(KV_TARGET_WIN)
-    const size_t spec = 4 + 172;
+    const size_t platformStyle = 4 + 172;
 #else
-    const size_t spec = 4 + 240;
+    const size_t platformStyle = 4 + 240;
 #endif
     const char helvetica[] = "\x09Helvetica";
-    std::memcpy(&styles[spec], helvetica, 10);
-    styles[spec + 66] = 14;
+    std::memcpy(&styles[platformStyle], helvetica, 10);
+    styles[platformStyle + 66] = 14;
     AddResourceBytes(FOUR_CHAR_CODE("Stlx"), 900, "", styles);
     Bytes flag(17, 0);
     flag[13] = 0x12;
