@@ -2,7 +2,10 @@
 // URL opens the movie and is written back; Cancel, no answer and refused empty entries behave as
 // the user expects.
 #if defined(KV_TARGET_MAC)
+#include <sstream>
+
 #include "HostDialogs.h"
+#include "HostScript.h"
 #include "MovieTests.h"
 #include "tests/fixtures/MovieServer.h"
 
@@ -117,6 +120,26 @@ TEST_F(MovieURLDialogTest, ARefusedEmptyEntryThenCancelLeavesNothingBehind) {
     EXPECT_EQ(-128, Result(r));
     EXPECT_EQ(0, r.values[0].longint);
     EXPECT_EQ(live, TBMem_LiveHandles()) << "the refused text is freed with the dialog";
+}
+
+TEST_F(MovieURLDialogTest, AScriptAnswersTheDialogBeforeTheCallThatShowsIt) {
+    fixtures::LoopbackServer server({{"/scripted.mov", {200, SampleMovieBody()}}});
+    std::string url = server.URL("/scripted.mov");
+    std::ostringstream out, err;
+    kvh::ScriptRunner runner(Host(), out);
+    ASSERT_TRUE(runner.Prepare("DIALOG_CLICK(\"__kv_url_ok\";\"__kv_url_e\";\"" + url +
+                                   "\")\n$err:=KV_NewMovieFromURL($movie;$url)\nDIALOG_CANCEL\n"
+                                   "$err2:=KV_NewMovieFromURL($movie2;$none)\nKV_FreeMovie($movie)\n",
+                               "dialog.4d", err))
+        << err.str();
+    runner.Run();
+    EXPECT_EQ(0, runner.Variables()["$err"].longint) << out.str();
+    EXPECT_EQ(url, runner.Variables()["$url"].text);
+    EXPECT_EQ(-128, runner.Variables()["$err2"].longint);
+    std::ostringstream bad;
+    EXPECT_FALSE(runner.Prepare("DIALOG_CLICK(\"ok\";\"var\")\nDIALOG_CANCEL(1)\n", "bad.4d", bad));
+    EXPECT_NE(std::string::npos, bad.str().find("bad.4d:1:"));
+    EXPECT_NE(std::string::npos, bad.str().find("bad.4d:2:"));
 }
 
 } // namespace

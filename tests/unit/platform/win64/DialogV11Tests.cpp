@@ -96,11 +96,11 @@ protected:
 
 TEST_F(DialogV11Test, DialogsOpenAndKeepTheirVariablesOverTheVersion11Entry) {
     FourDDialog* context = FourDDialog::CreateFourDDialogContext();
-    FourDDialog* d = FourDDialog::CreateFourDDialog(PStr("Ask"), PStr("Caf\x8E"), 1, 5, 0, nullptr, context);
+    FourDDialog* d = FourDDialog::CreateFourDDialog(PStr("Ask"), PStr("Caf\xE9"), 1, 5, 0, nullptr, context);
     ASSERT_NE(nullptr, d);
     kvh::HostDialog* host = Dialogs().Last();
     EXPECT_EQ("Ask", host->form);
-    EXPECT_EQ("Caf\x8E", host->title);
+    EXPECT_EQ("Caf\x8E", host->title) << "the plug-in's ANSI text reaches the host as UTF-16";
     EXPECT_EQ(1, fHost->CountCalls(-201, true));
     EXPECT_EQ(0, fHost->CountCalls(201, false));
     EXPECT_NE(nullptr, FourD::GetWindowFromFourDDialog(d));
@@ -109,10 +109,11 @@ TEST_F(DialogV11Test, DialogsOpenAndKeepTheirVariablesOverTheVersion11Entry) {
     EXPECT_EQ(12, d->GetLongVar("vLong"));
     d->SetNativeRealVar("vReal", 0.125);
     EXPECT_EQ(0.125, d->GetNativeRealVar("vReal"));
-    d->SetStringVar("vName", PStr("na\x8Fve"));
+    d->SetStringVar("vName", PStr("na\xEFve"));
     unsigned char s[256];
     d->GetStringVar("vName", s);
-    EXPECT_EQ("na\x8Fve", P(s));
+    EXPECT_EQ("na\xEFve", P(s));
+    EXPECT_EQ("na\x95ve", host->variables["vName"].text);
 
     Handle empty = d->GetTextVar("vText");
     ASSERT_NE(nullptr, empty);
