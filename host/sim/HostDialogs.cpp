@@ -54,8 +54,11 @@ HostDialog* DialogHost::Find(const void* reference) {
 
 HostDialog* DialogHost::FindByWindow(WindowRef window) {
     if (!window) return nullptr;
+    // On Windows the host's ports are its windows: the port names the window too.
     for (auto& d : fDialogs)
-        if (d->open && d->window == window) return d.get();
+        if (d->open &&
+            (d->window == window || reinterpret_cast<WindowRef>(GetWindowPort(d->window)) == window))
+            return d.get();
     return nullptr;
 }
 

@@ -285,7 +285,11 @@ TEST_F(AreaTest, AFirstUpdateRunsTheFirstEventSetUpInTheCurrentPortBeforeDrawing
     EXPECT_EQ("PageIn", area->log[1]);
     EXPECT_EQ("Draw", area->log.back());
     EXPECT_EQ(GetWindowPort(fWindow), area->portAtInit);
+#if defined(KV_TARGET_WIN32)
+    EXPECT_EQ(reinterpret_cast<WindowRef>(GetWindowPort(fWindow)), area->fWindow) << "the port is the window";
+#else
     EXPECT_EQ(fWindow, area->fWindow);
+#endif
     EXPECT_TRUE(area->fInited);
     EXPECT_TRUE(EqualRect(&fRect, &area->fAreaRect));
     Send(Event(6));
@@ -426,11 +430,15 @@ TEST_F(AreaTest, IdleRedrawsPendingInvalidationsInACompositingWindow) {
     SetPort(GetWindowPort(composited));
     RecordingArea* area = CreateOnPage(0);
     Send(Event(0));
+#if defined(KV_TARGET_WIN32)
+    EXPECT_FALSE(area->IsCompositingMode()) << "never in the 32-bit Windows build";
+#else
     EXPECT_TRUE(area->IsCompositingMode());
     area->DoInvalidate();
     Send(Event(0));
     EXPECT_EQ("Draw", area->log.back());
     EXPECT_EQ(0, area->fPendingInvalidations);
+#endif
 }
 
 TEST_F(AreaTest, TheManagerClosesEveryLiveAreaWhenItGoes) {

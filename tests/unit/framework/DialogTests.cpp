@@ -479,7 +479,11 @@ TEST_F(DialogHostTest, APluginAreaLivesInItsDialogObject) {
     CXArea* area = d->SetupPluginArea("zArea", &manager, 6);
     ASSERT_NE(nullptr, area);
     EXPECT_TRUE(area->fInited) << "the null event ran the first-event set-up";
+#if defined(KV_TARGET_WIN32)
+    EXPECT_EQ(reinterpret_cast<WindowRef>(GetWindowPort(host->window)), area->fWindow);
+#else
     EXPECT_EQ(host->window, area->fWindow);
+#endif
     EXPECT_EQ(d, area->fDialog);
     EXPECT_EQ(6, area->fParams.fTable);
     EXPECT_EQ(0, area->fParams.fPage);
