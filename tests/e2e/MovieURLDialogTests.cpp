@@ -1,13 +1,14 @@
 // KV_NewMovieFromURL with an empty URL: the open-URL dialog, answered by the host's script. A typed
 // URL opens the movie and is written back; Cancel, no answer and refused empty entries behave as
 // the user expects.
-#if defined(KV_TARGET_MAC)
 #include <sstream>
 
 #include "HostDialogs.h"
 #include "HostScript.h"
 #include "MovieTests.h"
+#if defined(KV_TARGET_MAC)
 #include "tests/fixtures/MovieServer.h"
+#endif
 
 using kvh::DialogStep;
 using kvh::Value;
@@ -18,6 +19,7 @@ const char kEntry[] = "__kv_url_e";
 const char kOK[] = "__kv_url_ok";
 const char kCancel[] = "__kv_url_cancel";
 
+#if defined(KV_TARGET_MAC)
 std::string SampleMovieBody() {
     fixtures::MovieBuilder m;
     m.TimeScale(600);
@@ -27,6 +29,7 @@ std::string SampleMovieBody() {
     fixtures::Bytes bytes = m.Build();
     return std::string(bytes.begin(), bytes.end());
 }
+#endif
 
 class MovieURLDialogTest : public MovieTest {
 protected:
@@ -42,6 +45,7 @@ protected:
     }
 };
 
+#if defined(KV_TARGET_MAC) // the Mac build fetches URLs itself
 TEST_F(MovieURLDialogTest, ATypedURLOpensTheMovieAndIsWrittenBack) {
     fixtures::LoopbackServer server({{"/typed.mov", {200, SampleMovieBody()}}});
     std::string url = server.URL("/typed.mov");
@@ -64,6 +68,7 @@ TEST_F(MovieURLDialogTest, ATypedURLOpensTheMovieAndIsWrittenBack) {
     EXPECT_EQ(0, Dialogs().OpenCount());
     EXPECT_EQ(0, Free(movie));
 }
+#endif
 
 TEST_F(MovieURLDialogTest, TheFormIsShownWithThePlatformStyleCleared) {
     Dialogs().Script({DialogStep::Click(kCancel)});
@@ -99,6 +104,7 @@ TEST_F(MovieURLDialogTest, CancelAnswersUserCancelledAndMakesNoMovie) {
     }
 }
 
+#if defined(KV_TARGET_MAC) // the Mac build fetches URLs itself
 TEST_F(MovieURLDialogTest, OKOnAnEmptyEntryBeepsAndKeepsTheDialogOpen) {
     fixtures::LoopbackServer server({{"/second.mov", {200, SampleMovieBody()}}});
     std::string url = server.URL("/second.mov");
@@ -111,6 +117,7 @@ TEST_F(MovieURLDialogTest, OKOnAnEmptyEntryBeepsAndKeepsTheDialogOpen) {
     EXPECT_EQ(url, r.values[1].text) << "only the second text is handed over";
     EXPECT_EQ(0, Free(r.values[0].longint));
 }
+#endif
 
 TEST_F(MovieURLDialogTest, ARefusedEmptyEntryThenCancelLeavesNothingBehind) {
     ShowOnce();
@@ -122,6 +129,7 @@ TEST_F(MovieURLDialogTest, ARefusedEmptyEntryThenCancelLeavesNothingBehind) {
     EXPECT_EQ(live, TBMem_LiveHandles()) << "the refused text is freed with the dialog";
 }
 
+#if defined(KV_TARGET_MAC) // the Mac build fetches URLs itself
 TEST_F(MovieURLDialogTest, AScriptAnswersTheDialogBeforeTheCallThatShowsIt) {
     fixtures::LoopbackServer server({{"/scripted.mov", {200, SampleMovieBody()}}});
     std::string url = server.URL("/scripted.mov");
@@ -141,6 +149,6 @@ TEST_F(MovieURLDialogTest, AScriptAnswersTheDialogBeforeTheCallThatShowsIt) {
     EXPECT_NE(std::string::npos, bad.str().find("bad.4d:1:"));
     EXPECT_NE(std::string::npos, bad.str().find("bad.4d:2:"));
 }
+#endif
 
 } // namespace
-#endif
