@@ -14,6 +14,8 @@ else()
          ${PROJECT_SOURCE_DIR}/movie/KavimoPlugObject.cpp ${PROJECT_SOURCE_DIR}/imaging/HostHandles.cpp)
     list(APPEND KV_PLUGIN_SOURCES ${KV_PLUGIN_MORE})
     list(FILTER KV_PLUGIN_SOURCES EXCLUDE REGEX "/framework/(CXArea|CXAreaManager)[^/]*\\.cpp$")
+    # Its host dialog calls go over the version-11 entry only (platform/win/win64).
+    list(FILTER KV_PLUGIN_SOURCES EXCLUDE REGEX "/framework/dialogs/FourDDialog(Calls|Area)\\.cpp$")
 endif()
 
 if(KV_TARGET STREQUAL "win64")

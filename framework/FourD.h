@@ -7,6 +7,11 @@
 #include "framework/HostTypes.h"
 
 class CArray;
+class FourDDialog;
+// The toolbox's window reference (as MacWindows.h has it: the Windows files include this header beside
+// the Win32 headers).
+struct OpaqueWindowPtr;
+typedef OpaqueWindowPtr* WindowRef;
 
 class FourD {
 public:
@@ -236,6 +241,23 @@ public:
     static long GetHandleSizeV11(char** handle);
     static void LockHandleV11(char** handle);
     static void UnlockHandleV11(char** handle);
+
+    // Tables and fields, windows and their host dialogs, colours, and the plug-in's own resources and
+    // styles, as the plug-in areas and the host dialogs use them.
+    static short GetFileName(short table, unsigned char* name);
+    static short GetFieldType(short table, short field, short* type);
+    static short GetFileFieldNum(unsigned char* name, short* table, short* field);
+    static short RecordNumber(short table, long* record);
+    static SInt32 GetWindowProcess(WindowRef window);
+    static FourDDialog* GetFourDDialogFromWindow(WindowRef window);
+    static WindowRef GetWindowFromFourDDialog(FourDDialog* dialog);
+    static WindowRef GetNextMacWindow(WindowRef window);
+    static WindowRef LMGetWindowList();
+    static short GetPlatformInterface(long* value);
+    static short GetRGBColor(long color, RGBColor* rgb);
+    static Handle GetPluginResource(unsigned long type, short id);
+    static Handle GetPluginResourceByName(unsigned long type, unsigned char const* name);
+    static short GetPlatformStyleByID(short resID, short styleID, short* font, short* size, short* face);
 
     // UTF-16 and the platform's byte encoding (the system encoding on the Mac), one file per platform.
     // UniCharsToBytes writes a zero-terminated result of at most `size` bytes; a text that does not

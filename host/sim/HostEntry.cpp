@@ -154,6 +154,7 @@ SInt32 HostImpl::Dispatch(bool v11, SInt32 selector, CallFields& f, FDEngineBloc
     SelectorHandler handler = nullptr;
     for (const SelectorEntry& e : kSelectors)
         if (e.selector == selector && (e.entries & (v11 ? kV11 : kClassic))) handler = e.handler;
+    if (!handler) handler = FindDialogHandler(v11, selector);
     if (!handler) {
         call.known = false;
         call.error = -1;

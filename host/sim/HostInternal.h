@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct CallFields {
 };
 
 struct HostImpl;
+class DialogHost;
 // A handler answers one selector: fills `f` (and `engine`, the version-11 block or null) and
 // returns the error it reports.
 typedef SInt16 (*SelectorHandler)(HostImpl& host, CallFields& f, FDEngineBlock* engine);
@@ -69,6 +71,9 @@ struct HostImpl {
 
     HostCounters counters;
     std::vector<HostCall> calls;
+
+    // The host's dialogs (HostDialogs.cpp), made when first used.
+    std::shared_ptr<DialogHost> dialogs;
 
     ~HostImpl();
     void UnloadModule();
@@ -108,6 +113,8 @@ SInt16 AnswerDisposeString(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerMacAnsi(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerHostHandle(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerGetNextEvent(HostImpl&, CallFields&, FDEngineBlock*); // HostEvents.cpp
+// The dialog calls (HostDialogs.cpp): the handler of a selector, or null.
+SelectorHandler FindDialogHandler(bool v11, SInt32 selector);
 
 // Length-prefixed strings of the blocks.
 std::string FromPString(const UInt8* p);

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "HostDialogs.h"
 #include "HostScript.h"
 
 namespace kvh {
@@ -11,6 +12,15 @@ namespace {
 
 bool IsOutOnly(UInt8 kind) {
     return (kind & kKindOut) && !(kind & kKindIn);
+}
+
+// Host lines that answer the next host dialog, as its user would: DIALOG_CLICK(object{;variable;text})
+// types the texts and clicks the object; DIALOG_CANCEL closes the dialog.
+const char kDialogClick[] = "DIALOG_CLICK";
+const char kDialogCancel[] = "DIALOG_CANCEL";
+
+bool IsDialogLine(const ScriptLine& line) {
+    return line.command == kDialogClick || line.command == kDialogCancel;
 }
 
 } // namespace
@@ -35,6 +45,18 @@ bool ScriptRunner::Prepare(const std::string& text, const std::string& file, std
         }
         if (line.command.empty()) continue;
         line.line = number;
+        if (IsDialogLine(line)) {
+            bool texts = true;
+            for (const ScriptArg& a : line.args)
+                texts = texts && a.kind == ScriptArg::Text;
+            if (line.command == kDialogClick && (line.args.size() % 2 != 1 || !texts))
+                fault("DIALOG_CLICK takes an object name, then pairs of a variable name and a text");
+            else if (line.command == kDialogCancel && !line.args.empty())
+                fault("DIALOG_CANCEL takes no parameter");
+            else
+                fLines.push_back(line);
+            continue;
+        }
         const CommandInfo* c = fHost.FindCommand(line.command);
         if (!c) {
             fault("unknown command " + line.command);
@@ -66,6 +88,17 @@ void ScriptRunner::Run() {
 }
 
 void ScriptRunner::RunLine(const ScriptLine& line) {
+    if (IsDialogLine(line)) {
+        DialogStep step = DialogStep::Cancel();
+        if (line.command == kDialogClick) {
+            step = DialogStep::Click(line.args[0].text);
+            for (size_t i = 1; i + 1 < line.args.size(); i += 2)
+                step.typed[line.args[i].text] = line.args[i + 1].text;
+        }
+        Dialogs(fHost).Script({step});
+        fOut << line.source << "\n  (answers the next host dialog)\n";
+        return;
+    }
     std::vector<Value> args;
     for (const ScriptArg& a : line.args) {
         switch (a.kind) {

@@ -19,6 +19,7 @@
 #include "movie/CMovieFactory.h"
 #include "movie/MovieDialogs.h"
 #include "movie/VRUtils.h"
+#include "movie/dialogs/OpenURLDialog.h"
 
 namespace {
 
@@ -137,17 +138,26 @@ long KV_NewMovieFromFile(long* movie, CTextBlock* path) {
 long KV_NewMovieFromURL(long* movie, CTextBlock* url) {
     *movie = 0;
     long length = url->GetLength();
+    Ptr buffer = nullptr;
     if (length < 1) {
-        // An empty text shows the open-URL dialog, which this build does not have yet: it answers as
-        // a cancelled dialog does.
-        return userCanceledErr;
+        // An empty text asks the user for the address.
+        Handle typed = nullptr;
+        if (!GetURLDialog(&typed) || !typed || GetHandleSize(typed) == 0) {
+            if (typed) DisposeHandle(typed);
+            return userCanceledErr;
+        }
+        length = GetHandleSize(typed);
+        buffer = NewPtrClear(length + 1);
+        if (buffer) std::memcpy(buffer, *typed, size_t(length));
+        DisposeHandle(typed);
+    } else {
+        buffer = NewPtrClear(length + 1);
+        if (buffer) url->CopyTo(static_cast<void*>(buffer));
     }
-    Ptr buffer = NewPtrClear(length + 1);
     if (!buffer) {
         OSErr error = MemError();
         return error ? error : memFullErr;
     }
-    url->CopyTo(static_cast<void*>(buffer));
     buffer[length] = 0;
     CMovie* made = nullptr;
     OSErr error = CancelAsUser(CMovieFactory::CreateMovieFromURL(buffer, length, &made));

@@ -107,12 +107,5 @@ TEST_F(MovieURLTest, FileURLsOpenTheFile) {
     EXPECT_EQ(0, missing.values[0].longint);
 }
 
-TEST_F(MovieURLTest, AnEmptyURLAnswersAsACancelledURLDialog) {
-    kvh::CallResult r = OpenURL("");
-    EXPECT_EQ(-128, Result(r));
-    EXPECT_EQ(0, r.values[0].longint);
-    EXPECT_EQ("", r.values[1].text);
-}
-
 } // namespace
 #endif

@@ -62,6 +62,7 @@ enum : WindowClass {
     kDocumentWindowClass = 6,
     kPlainWindowClass = 13,
 };
+enum : WindowAttributes { kWindowCompositingAttribute = 1u << 19 };
 enum { kDialogWindowKind = 2, kApplicationWindowKind = 8, userKind = 8, dialogKind = 2 };
 // The height of a titled window's title bar, above its content.
 enum { kTBWindowTitleBarHeight = 22 };

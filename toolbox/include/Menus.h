@@ -4,5 +4,8 @@
 #include "MacWindows.h"
 
 #define TB_FUNCTION TB_DECLARE
+struct OpaqueMenuRef;
+typedef OpaqueMenuRef* MenuRef;
+
 #include "lists/Menus.inc"
 #undef TB_FUNCTION

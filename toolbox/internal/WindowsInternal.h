@@ -25,6 +25,7 @@ struct OpaqueWindowPtr {
     short procID = 0;
     short kind = kApplicationWindowKind;
     WindowClass windowClass = kDocumentWindowClass;
+    WindowAttributes attributes = 0;
     long refCon = 0;
     std::string title;
     tb::Bands updateRgn; // local

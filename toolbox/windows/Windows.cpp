@@ -159,7 +159,6 @@ WindowRef NewWindow(void* wStorage, const Rect* boundsRect, ConstStr255Param tit
 
 OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, const Rect* contentBounds,
                          WindowRef* outWindow) {
-    (void)attributes;
     if (!outWindow || !contentBounds) return paramErr;
     short procID = documentProc;
     switch (windowClass) {
@@ -181,6 +180,13 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, c
         NewCWindow(nullptr, contentBounds, nullptr, false, procID, reinterpret_cast<WindowRef>(-1), false, 0);
     if (!*outWindow) return memFullErr;
     (*outWindow)->windowClass = windowClass;
+    (*outWindow)->attributes = attributes;
+    return noErr;
+}
+
+OSStatus GetWindowAttributes(WindowRef window, WindowAttributes* outAttributes) {
+    if (!LiveWindow(window) || !outAttributes) return errInvalidWindowPtr;
+    *outAttributes = window->attributes;
     return noErr;
 }
 
