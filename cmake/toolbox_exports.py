@@ -42,6 +42,7 @@ ORDINAL_BLOCKS = {
     "Resources": (7000, 200),
     "Scrap": (7200, 100),
     "StdCompression": (7300, 100),
+    "TextEdit": (7800, 100),
     "TextUtils": (7400, 200),
     "Windows": (7600, 200),
 }

@@ -7,6 +7,8 @@
 #include "framework/HostTypes.h"
 
 class CArray;
+struct FieldData;
+struct AttributesBlock;
 
 class FourD {
 public:
@@ -147,6 +149,7 @@ public:
     static short TokenizeProcV12(char* text, long length, char*** tokens);
     static short ExecTokenizedFuncV12(char** tokens, ValueBlock* result);
     static short ByteSwapTokens(char** tokens);
+    static short DetokenizeProc(long tokens, char*** text);
     static short ExecTokenizedProc(char** tokens);
     static short ExecTokenizedFunc(char** tokens, ValueBlock* result);
     static short ExecProc(const char* statement);
@@ -162,10 +165,40 @@ public:
     static short CurrentUser(unsigned char* text);
     static short GetMachineOwner(unsigned char* text);
     static short GetMachineName(unsigned char* text);
+    static short Alert(unsigned char* text);
     // The host's data file (cached after the first success) and the folder that holds it.
     static short GetDataFile(FSSpec* spec);
     static short GetAppFolder(FSSpec* spec);
     static short GetDataFolder(FSSpec* spec);
+
+    // Tables, fields and the current record of the calling process.
+    static short CountFiles(short* count);
+    static short CountFields(short table, short* count);
+    static short GetFileName(short table, unsigned char* name);
+    static short GetFileNameC(short table, char* name);
+    static short GetFieldType(short table, short field, short* type);
+    static short GetFileFieldNum(unsigned char* name, short* table, short* field);
+    static short GetFieldInfo(short table, short field, unsigned char* name, short* type, short* length,
+                              AttributesBlock* attributes, short* number1, short* number2,
+                              unsigned char* name2);
+    static short RecordNumber(short table, long* record);
+    static short SelectedRecordNumber(short table, long* number);
+    static short RecordsInSelection(short table, long* count);
+    static short GotoRecord(short table, long record, unsigned char option1, unsigned char option2);
+    static short GotoSelectedRecord(short table, long number, unsigned char option1, unsigned char option2);
+    static short NewRecord(short table);
+    static short UpdateRecord(short table);
+    static short GetPackedRecord(short table, char*** data);
+    static short SetPackedRecord(short table, char** data);
+    static short GetFieldData(short table, short field, FieldData* data);
+    static short GetFieldData(short table, short field, ValueBlock* value);
+    static short SetFieldData(short table, short field, const FieldData* data);
+    static void DisposeFieldData(FieldData* data);
+    // Record statements built from the host's command names and the table's name.
+    static short DeleteRecord(short table);
+    static short AllRecords(short table);
+    static short SequenceNumber(short table, long* value);
+    static short RecordsInFile(short table, long* value);
 
     // Windows and the application.
     static SInt32 Quit();

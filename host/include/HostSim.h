@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HostDatabase.h"
 #include "framework/HostTypes.h"
 
 namespace kvh {
@@ -134,6 +135,7 @@ struct HostState {
     std::vector<std::pair<std::string, HostMethod>> methods; // IDs count from 1
     std::vector<std::string> statements;                     // every statement run, as text
     std::vector<std::pair<void*, SInt32>> queuedProcesses;   // procedure, process number
+    HostDatabase database;                                   // tables, records, each process's selections
 
     UInt16 VersionWord() const {
         return UInt16(version & 0xFFFF);

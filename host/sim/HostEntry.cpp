@@ -4,6 +4,7 @@
 
 #include "host/sim/HostInternal.h"
 #include "host/sim/HostProcessHandlers.h"
+#include "host/sim/HostRecordHandlers.h"
 
 namespace kvh {
 
@@ -84,6 +85,27 @@ const SelectorEntry kSelectors[] = {
     {kClassic, -424, AnswerMacAnsi},
     {kV11, -434, AnswerHostHandle},
     {kBoth, -361, AnswerGetNextEvent},
+    {kClassic, 9, AnswerCountTables},
+    {kV11, -9, AnswerCountTables},
+    {kClassic, 10, AnswerCountFields},
+    {kV11, -10, AnswerCountFields},
+    {kClassic, 11, AnswerTableName},
+    {kClassic, 12, AnswerFieldInfo},
+    {kV11, -12, AnswerFieldInfo},
+    {kClassic, 131, AnswerFieldRelation},
+    {kClassic, 50, AnswerFieldByName},
+    {kClassic, 73, AnswerRecordNumber},
+    {kClassic, 51, AnswerSelectedRecordNumber},
+    {kClassic, 6, AnswerRecordsInSelection},
+    {kClassic, 96, AnswerGotoRecord},
+    {kClassic, 5, AnswerGotoSelectedRecord},
+    {kClassic, 1, AnswerNewRecord},
+    {kClassic, 2, AnswerSaveRecord},
+    {kClassic, 26, AnswerGetPackedRecord},
+    {kClassic, 27, AnswerSetPackedRecord},
+    {kClassic, 17, AnswerGetField},
+    {kClassic, 18, AnswerSetField},
+    {kClassic, 116, AnswerDetokenize},
 };
 
 template <class Block> void ReadFields(const Block& b, CallFields& f) {
