@@ -8,6 +8,12 @@
 
 class CArray;
 struct FieldData;
+class FourDDialog;
+struct SysColors4D;
+struct TPrint;
+struct TERec;
+struct MacRegion;
+struct OpaqueWindowPtr;
 struct AttributesBlock;
 
 class FourD {
@@ -43,8 +49,9 @@ public:
     // The native window handle of a host port (classic call 161).
     static void* MacPortToHWND(void* port);
 #if defined(KV_TARGET_WIN64)
-    // The host's highlight colour, addressed from its low-memory block; grey without one.
-    static void LMGetHiliteColor(RGBColor* color);
+    // The device context of the update in progress; the host's print record.
+    static void* GetUpdateHDC();
+    static short GetPrintInfo(TPrint*** print);
 #endif
 #endif
 
@@ -200,8 +207,67 @@ public:
     static short SequenceNumber(short table, long* value);
     static short RecordsInFile(short table, long* value);
 
-    // Windows and the application.
+    // Windows and the application. Window references are the Toolbox's; the Windows builds read the
+    // kind and the next window from the compatibility library's window records.
+    typedef OpaqueWindowPtr* Window;
+    static short WindowKind(Window window);
+    static bool IsRegularWindow(Window window);
+    static bool IsModalDialog(Window window);
+    static bool IsExternalWindow(Window window);
+    static bool IsFloatingWindow(Window window);
+    static SInt32 GetWindowProcess(Window window);
+    static SInt32 SetWindowProcess(Window window, long process);
+    static SInt32 FloatingWindow();
+    static bool IsWindowFocusable(Window window);
+    static bool IsWindowFocused(Window window);
+    static void SetWindowFocusable(Window window, unsigned char value);
+    static void SetWindowFocused(Window window, unsigned char value);
+    static Window GetFocusedWindow();
+    static TERec** GetProcEditTE(Window window);
+    static short GetProcEditTEHandle(Window window, TERec*** record);
+    static bool IsProcEditWindow(Window window);
+    static short CalcProcEditLine(Window window);
+    static TERec** GetCurrentTE();
+    static SInt32 SetExWindowTitle(long window, unsigned char* title);
+    static FourDDialog* GetFourDDialogFromWindow(Window window);
+    static Window GetWindowFromFourDDialog(FourDDialog* dialog);
+    static Window GetNextMacWindow(Window window);
+    static Window LMGetWindowList();
+    static Window GetFrontmostWindow();
+    static bool IsWindow(Window window);
+    static void GetWindowContentRegion(Window window, MacRegion** region);
+    static void LMGetHiliteColor(RGBColor* color);
+    static Window GetFrontmostNonFloatingWindow();
+    static Window GetFrontmostWindowOfProcess(long process);
+    static Window GetFrontmostNonFloatingWindowOfProcess(long process);
+    static Window GetFrontmostProcEditWindow();
+    static Window Get4DServerMainWindow();
+    static bool IsDebuggerWindow(Window window);
+    static bool HasDebuggerWindowOpen();
     static SInt32 Quit();
+    static SInt32 DoAbout();
+    static SInt32 SetupMacOSEnv();
+    static SInt32 Setup4DEnv();
+    static bool fInMacEnv;
+
+    // Colours: 0x00RRGGBB, or the host's default colours -4 to -1 by its platform interface.
+    static short GetPlatformInterface(long* value);
+    static short GetColors(SysColors4D** colors);
+    static short GetDrawingColor(short index, long* red, long* green, long* blue);
+    static short GetRGBColor(long color, RGBColor* rgb);
+
+    // Printing, alerts, tips and the host's editors.
+    static bool IsPrinterBusy();
+    static bool AcquirePrinter();
+    static SInt32 ReleasePrinter();
+    static SInt32 AlertV6(unsigned char* text);
+    static bool Confirm(unsigned char* text);
+    static SInt32 AlertV6(const char* format, ...);
+    static bool Confirm(const char* format, ...);
+    static SInt32 AlertV6(short listID, short index, ...);
+    static SInt32 CreateTip(Rect* rect, Point* where, unsigned char* text);
+    static SInt32 TipsEnabled();
+    static SInt32 SetTipsEnabled(unsigned char value);
 
     // Events: the next event for the mask from the host (true when one was stored in the record).
     static bool GetNextEvent(unsigned short mask, EventRecord* event);

@@ -8,6 +8,7 @@
 #include "Resources.h"
 #include "TextEdit.h"
 #include "framework/FourD.h"
+#include "framework/FourDEvaluate.h"
 #include "framework/CTextBlock.h"
 #include "framework/ValueBlock.h"
 #include "framework/utils/FullPaths.h"
@@ -39,7 +40,8 @@ SInt32 ToParam(const void* pointer) {
     return SInt32(intptr_t(pointer));
 }
 
-// Tokenizes and evaluates `statement` into `value` (left of kind 5 on failure); answers the error.
+} // namespace
+
 short EvaluateStatement(const char* statement, ValueBlock* value) {
     std::memset(value, 0, sizeof *value);
     value->fKind = kKindUndefined;
@@ -58,6 +60,8 @@ short EvaluateStatement(const char* statement, ValueBlock* value) {
     DisposeHandle(text);
     return error;
 }
+
+namespace {
 
 // The name of a command as a zero-terminated string; empty when the host does not know it.
 void CommandCName(short number, char* name) {

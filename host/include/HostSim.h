@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HostDatabase.h"
+#include "HostWindowServices.h"
 #include "framework/HostTypes.h"
 
 namespace kvh {
@@ -136,6 +137,10 @@ struct HostState {
     std::vector<std::string> statements;                     // every statement run, as text
     std::vector<std::pair<void*, SInt32>> queuedProcesses;   // procedure, process number
     HostDatabase database;                                   // tables, records, each process's selections
+    HostWindowServices windowServices;                       // windows, colours, printer, alerts
+    // The low-memory block of the Windows builds (refused: none), and the highlight colour it addresses.
+    bool refuseLowMemory = false;
+    RGBColor hiliteColor{0x3333, 0x6666, 0x9999};
 
     UInt16 VersionWord() const {
         return UInt16(version & 0xFFFF);

@@ -5,6 +5,7 @@
 #include "host/sim/HostInternal.h"
 #include "host/sim/HostProcessHandlers.h"
 #include "host/sim/HostRecordHandlers.h"
+#include "host/sim/HostWindowHandlers.h"
 
 namespace kvh {
 
@@ -106,6 +107,26 @@ const SelectorEntry kSelectors[] = {
     {kClassic, 17, AnswerGetField},
     {kClassic, 18, AnswerSetField},
     {kClassic, 116, AnswerDetokenize},
+    {kClassic, 90, AnswerWindowProcess},
+    {kV11, -90, AnswerWindowProcess},
+    {kClassic, 92, AnswerSetWindowProcess},
+    {kV11, -92, AnswerSetWindowProcess},
+    {kClassic, -419, AnswerIsFocusable},
+    {kClassic, -418, AnswerSetFocusable},
+    {kClassic, -422, AnswerIsFocused},
+    {kClassic, -421, AnswerSetFocused},
+    {kClassic, -420, AnswerFocusedWindow},
+    {kClassic, 164, AnswerPlatformInterface},
+    {kClassic, 163, AnswerSystemColors},
+    {kClassic, 249, AnswerAlert},
+    {kV11, -249, AnswerAlert},
+    {kClassic, 250, AnswerAlert},
+    {kV11, -250, AnswerAlert},
+    {kClassic, 120, AnswerPrinterBusy},
+    {kClassic, 104, AnswerAcquirePrinter},
+    {kClassic, 105, AnswerReleasePrinter},
+    {kClassic, -161, AnswerUpdateHDC},
+    {kClassic, -305, AnswerTip},
 };
 
 template <class Block> void ReadFields(const Block& b, CallFields& f) {

@@ -111,6 +111,10 @@ SInt16 AnswerDisposeString(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerMacAnsi(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerHostHandle(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerGetNextEvent(HostImpl&, CallFields&, FDEngineBlock*); // HostEvents.cpp
+// The window kind command (HostWindows.cpp): the kind of the window a statement names by its number,
+// unless a test answers the command; false when `command` is another one.
+bool EvaluateWindowCommand(HostImpl& host, SInt16 command, const std::vector<Value>& arguments,
+                           Value& result);
 // The record commands a statement names (HostRecords.cpp): false when `command` is none of them.
 bool EvaluateRecordCommand(HostImpl& host, SInt16 command, const std::vector<Value>& arguments, Value& result,
                            SInt16& error);

@@ -205,6 +205,7 @@ SInt16 Evaluate(HostImpl& host, const Term& term, Value& result) {
             arguments.push_back(a.literal);
         SInt16 recordError = noErr;
         if (EvaluateRecordCommand(host, command, arguments, result, recordError)) return recordError;
+        if (EvaluateWindowCommand(host, command, arguments, result)) return noErr;
         auto answer = host.state.commandAnswers.find(host.state.commandNames[command]);
         if (answer != host.state.commandAnswers.end()) result = answer->second;
         return noErr;
