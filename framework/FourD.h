@@ -8,9 +8,13 @@
 
 class CArray;
 struct FieldData;
+struct FourDStyle;
+struct FourDStyleX;
+struct FourDStyleSpec;
 class FourDDialog;
 struct SysColors4D;
 struct TPrint;
+struct Picture;
 struct TERec;
 struct MacRegion;
 struct OpaqueWindowPtr;
@@ -256,6 +260,51 @@ public:
     static short GetDrawingColor(short index, long* red, long* green, long* blue);
     static short GetRGBColor(long color, RGBColor* rgb);
 
+    // The plug-in's own resources and text styles (its resource file made current for the read).
+    static Handle GetPluginResource(unsigned long type, short id);
+    static Handle GetPluginResourceByName(unsigned long type, const unsigned char* name);
+    static short GetResNum(unsigned long type, unsigned long key, short subKey);
+    static short GetStyleRes(short id, FourDStyle* style);
+    static short GetStyleByID(char** list, short id, FourDStyle* style);
+    static short GetStyleByName(char** list, const unsigned char* name, FourDStyle* style);
+    static short GetStyleXByID(char** list, short id, FourDStyleX* style);
+    static short GetStyleXByName(char** list, const unsigned char* name, FourDStyleX* style);
+    static short GetStyleXResByID(short resID, short styleID, FourDStyleX* style);
+    static short GetStyleXResByName(short resID, const unsigned char* name, FourDStyleX* style);
+    static short GetPlatformStyleSpecByID(short resID, short styleID, FourDStyleSpec* spec);
+    static short GetPlatformStyleSpecByName(short resID, const unsigned char* name, FourDStyleSpec* spec);
+    static short GetPlatformStyleByID(short resID, short styleID, short* font, short* size, short* face);
+    static short GetPlatformStyle(short resID, const unsigned char* name, short* font, short* size,
+                                  short* face);
+
+    // The host's resource files, by reference number.
+    static short Open4DResFile(char* file, long* ref);
+    static short Create4DResFile(char* file, long* ref);
+    static short Close4DResFile(long ref);
+    static short Update4DResFile(long ref);
+    static short GetStruct4DResFileRef(long* ref);
+    static short Count4DResTypes(long ref, long* count);
+    static short GetIndResType(long ref, short index, unsigned long* type);
+    static short Get4DResTypeList(long ref, char*** list);
+    static short Count4DRes(long ref, unsigned long type, long* count);
+    static short Get4DResIDList(long ref, unsigned long type, char*** list);
+    static short GetInd4DResID(long ref, unsigned long type, short index, short* id);
+    static short Get4DResName(long ref, unsigned long type, short id, unsigned char* name);
+    static short Set4DResName(long ref, unsigned long type, short id, unsigned char* name);
+    static short Get4DResTimestamp(long ref, unsigned long type, short id, unsigned long* stamp);
+    static short Get4DRes(long ref, unsigned long type, short id, char*** data);
+    static short Set4DRes(long ref, unsigned long type, short id, char** data);
+    static short Add4DRes(long ref, unsigned long type, short id, char** data);
+    static short Del4DRes(long ref, unsigned long type, short id);
+    static short GetUnique4DResID(long ref, unsigned long type, short* id);
+    static short Lock4DRes(long ref, unsigned long type, short id);
+    static short Unlock4DRes(long ref, unsigned long type, short id);
+    static short GetFormatList(char*** list);
+    static short GetStyleList(char*** list);
+    static short GetStyleXList(char*** list);
+    static short GetPictLibList(char*** list);
+    static short GetMethodList(char*** list);
+
     // Printing, alerts, tips and the host's editors.
     static bool IsPrinterBusy();
     static bool AcquirePrinter();
@@ -268,6 +317,8 @@ public:
     static SInt32 CreateTip(Rect* rect, Point* where, unsigned char* text);
     static SInt32 TipsEnabled();
     static SInt32 SetTipsEnabled(unsigned char value);
+    static bool EditPict(Picture*** picture, const unsigned char* title);
+    static bool EditFormula(char*** formula, long table);
 
     // Events: the next event for the mask from the host (true when one was stored in the record).
     static bool GetNextEvent(unsigned short mask, EventRecord* event);

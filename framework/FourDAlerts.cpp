@@ -130,3 +130,49 @@ SInt32 FourD::SetTipsEnabled(unsigned char value) {
     b.param1 = value;
     return CallFourD(-257, b);
 }
+
+bool FourD::EditPict(Picture*** picture, const unsigned char* title) {
+    ParameterBlock b{};
+    if (*picture) {
+        Handle copy = reinterpret_cast<Handle>(*picture);
+        if (HandToHand(&copy) != noErr) return false;
+        b.handle = copy;
+    }
+    CopyPStr(title, b.name);
+    b.param4 = SInt32(FOUR_CHAR_CODE("PICT"));
+    CallFourD(-402, b);
+    Picture** edited = reinterpret_cast<Picture**>(intptr_t(b.param1));
+    // The copy handed over is the host's from here on.
+    if (!edited) return false;
+    if (*picture) DisposeHandle(reinterpret_cast<Handle>(*picture));
+    *picture = edited;
+    return true;
+}
+
+bool FourD::EditFormula(char*** formula, long table) {
+    ParameterBlock b{};
+    if (*formula) {
+        Handle copy = *formula;
+        if (HandToHand(&copy) != noErr) return false;
+        b.handle = copy;
+    }
+    b.table = SInt16(table);
+    CallFourD(-248, b);
+    bool edited = b.param1 != 0;
+    Handle text = static_cast<Handle>(b.handle);
+    if (edited && text) {
+        long size = GetHandleSize(text);
+        if (!*formula) *formula = NewHandle(0);
+        if (*formula) {
+            SetHandleSize(*formula, size);
+            if (MemError() == noErr)
+                std::memcpy(**formula, *text, size_t(size));
+            else
+                edited = false;
+        } else {
+            edited = false;
+        }
+    }
+    if (text) DisposeHandle(text);
+    return edited;
+}
