@@ -322,6 +322,7 @@ public:
 
     // Events: the next event for the mask from the host (true when one was stored in the record).
     static bool GetNextEvent(unsigned short mask, EventRecord* event);
+    static short PostProcessEvent(long process, EventRecord* event);
 
     // Variables, value formatting, reals and plug-in strings.
     static short GetVariable(const unsigned char* name, ValueBlock* value);
