@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Files.h"
+#include "MacWindows.h"
 #include "MacMemory.h"
 #include "QuickDraw.h"
 #include "Resources.h"
@@ -104,6 +105,9 @@ protected:
             std::memcpy(&numbers[8 + 8 * i], &number, 2);
         }
         Add(kNumbers, 11566, numbers);
+        // The host's debugger title prefix: item 1 of string list 77.
+        std::string strings = std::string("\x00\x01", 2) + "\x08" + "Debug - ";
+        Add(FOUR_CHAR_CODE("STR#"), 77, std::vector<char>(strings.begin(), strings.end()));
         UpdateResFile(fPluginFile);
         FourD::fPackageResFile = fPluginFile;
         fCurrent = CurResFile();
@@ -222,6 +226,23 @@ TEST_F(FourDStylesTest, ResourceNumbersAreFoundByKeyAndSubKey) {
     EXPECT_EQ(41, FourD::GetResNum(kNumbers, FOUR_CHAR_CODE("abcd"), 2));
     EXPECT_EQ(0, FourD::GetResNum(kNumbers, FOUR_CHAR_CODE("abcd"), 3));
     EXPECT_EQ(0, FourD::GetResNum(FOUR_CHAR_CODE("none"), FOUR_CHAR_CODE("abcd"), 1));
+}
+
+TEST_F(FourDStylesTest, DebuggerWindowsAreKnownByTheirTitlesPrefix) {
+    Rect r{40, 40, 100, 100};
+    WindowRef debugger = NewCWindow(nullptr, &r,
+                                    reinterpret_cast<const unsigned char*>("\x0D"
+                                                                           "DEBUG - Sum()"),
+                                    true, 0, reinterpret_cast<WindowRef>(-1), false, 0);
+    WindowRef other = NewCWindow(nullptr, &r,
+                                 reinterpret_cast<const unsigned char*>("\x05"
+                                                                        "Debug"),
+                                 true, 0, reinterpret_cast<WindowRef>(-1), false, 0);
+    EXPECT_TRUE(FourD::IsDebuggerWindow(debugger)) << "case-insensitive";
+    EXPECT_FALSE(FourD::IsDebuggerWindow(other)) << "a title shorter than the prefix";
+    EXPECT_FALSE(FourD::IsDebuggerWindow(nullptr));
+    DisposeWindow(other);
+    DisposeWindow(debugger);
 }
 
 } // namespace

@@ -72,6 +72,20 @@ TEST(FourDWin64Test, TheDataFileIsNotAvailable) {
     EXPECT_EQ(0, spec.name[0]);
 }
 
+TEST(FourDWin64Test, ThePrintRecordComesFromTheHandle) {
+    FakeHost host(0x1200);
+    int record = 0;
+    host.onClassic = [&](SInt32, ParameterBlock& b) {
+        b.handle = &record;
+        return 0;
+    };
+    TPrint** print = nullptr;
+    EXPECT_EQ(noErr, FourD::GetPrintInfo(&print));
+    EXPECT_EQ(static_cast<void*>(&record), static_cast<void*>(print));
+    EXPECT_EQ(130, host.Last().selector);
+    EXPECT_FALSE(host.Last().v11);
+}
+
 void Procedure() {}
 
 TEST(FourDWin64Test, NewProcessesCarryNoMachineTag) {
