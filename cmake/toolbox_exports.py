@@ -43,6 +43,7 @@ ORDINAL_BLOCKS = {
     "Scrap": (7200, 100),
     "SequenceGrabber": (9800, 200),
     "StdCompression": (7300, 100),
+    "TextEdit": (10000, 100),
     "TextUtils": (7400, 200),
     "Windows": (7600, 200),
     "GraphicsImport": (8000, 200),
@@ -52,6 +53,15 @@ ORDINAL_BLOCKS = {
     "AppleEvents": (8800, 200),
     "AtomContainers": (7800, 200),
 }
+
+def check_blocks():
+    """Two lists that share ordinals would export two functions under one number."""
+    spans = sorted((first, first + width, name) for name, (first, width) in ORDINAL_BLOCKS.items())
+    for (a_first, a_end, a_name), (b_first, _, b_name) in zip(spans, spans[1:]):
+        if b_first < a_end:
+            sys.exit(f"toolbox_exports: the ordinal blocks of {a_name} and {b_name} overlap")
+
+
 # Lists not named above: blocks from here on, in name order.
 UNKNOWN_FIRST, UNKNOWN_WIDTH = 20000, 500
 
@@ -114,6 +124,7 @@ def write_def(path, library, lines):
 
 
 def main():
+    check_blocks()
     parser = argparse.ArgumentParser()
     parser.add_argument("--lists", required=True)
     parser.add_argument("--arch", choices=["win32", "win64"], required=True)

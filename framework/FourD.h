@@ -12,6 +12,16 @@ class FourDDialog;
 // the Win32 headers).
 struct OpaqueWindowPtr;
 typedef OpaqueWindowPtr* WindowRef;
+struct FieldData;
+struct FourDStyle;
+struct FourDStyleX;
+struct FourDStyleSpec;
+struct SysColors4D;
+struct TPrint;
+struct Picture;
+struct TERec;
+struct MacRegion;
+struct AttributesBlock;
 
 class FourD {
 public:
@@ -46,8 +56,9 @@ public:
     // The native window handle of a host port (classic call 161).
     static void* MacPortToHWND(void* port);
 #if defined(KV_TARGET_WIN64)
-    // The host's highlight colour, addressed from its low-memory block; grey without one.
-    static void LMGetHiliteColor(RGBColor* color);
+    // The device context of the update in progress; the host's print record.
+    static void* GetUpdateHDC();
+    static short GetPrintInfo(TPrint*** print);
 #endif
 #endif
 
@@ -152,6 +163,7 @@ public:
     static short TokenizeProcV12(char* text, long length, char*** tokens);
     static short ExecTokenizedFuncV12(char** tokens, ValueBlock* result);
     static short ByteSwapTokens(char** tokens);
+    static short DetokenizeProc(long tokens, char*** text);
     static short ExecTokenizedProc(char** tokens);
     static short ExecTokenizedFunc(char** tokens, ValueBlock* result);
     static short ExecProc(const char* statement);
@@ -167,16 +179,153 @@ public:
     static short CurrentUser(unsigned char* text);
     static short GetMachineOwner(unsigned char* text);
     static short GetMachineName(unsigned char* text);
+    static short Alert(unsigned char* text);
     // The host's data file (cached after the first success) and the folder that holds it.
     static short GetDataFile(FSSpec* spec);
     static short GetAppFolder(FSSpec* spec);
     static short GetDataFolder(FSSpec* spec);
 
-    // Windows and the application.
+    // Tables, fields and the current record of the calling process.
+    static short CountFiles(short* count);
+    static short CountFields(short table, short* count);
+    static short GetFileName(short table, unsigned char* name);
+    static short GetFileNameC(short table, char* name);
+    static short GetFieldType(short table, short field, short* type);
+    static short GetFileFieldNum(unsigned char* name, short* table, short* field);
+    static short GetFieldInfo(short table, short field, unsigned char* name, short* type, short* length,
+                              AttributesBlock* attributes, short* number1, short* number2,
+                              unsigned char* name2);
+    static short RecordNumber(short table, long* record);
+    static short SelectedRecordNumber(short table, long* number);
+    static short RecordsInSelection(short table, long* count);
+    static short GotoRecord(short table, long record, unsigned char option1, unsigned char option2);
+    static short GotoSelectedRecord(short table, long number, unsigned char option1, unsigned char option2);
+    static short NewRecord(short table);
+    static short UpdateRecord(short table);
+    static short GetPackedRecord(short table, char*** data);
+    static short SetPackedRecord(short table, char** data);
+    static short GetFieldData(short table, short field, FieldData* data);
+    static short GetFieldData(short table, short field, ValueBlock* value);
+    static short SetFieldData(short table, short field, const FieldData* data);
+    static void DisposeFieldData(FieldData* data);
+    // Record statements built from the host's command names and the table's name.
+    static short DeleteRecord(short table);
+    static short AllRecords(short table);
+    static short SequenceNumber(short table, long* value);
+    static short RecordsInFile(short table, long* value);
+
+    // Windows and the application. Window references are the Toolbox's; the Windows builds read the
+    // kind and the next window from the compatibility library's window records.
+    typedef OpaqueWindowPtr* Window;
+    static short WindowKind(Window window);
+    static bool IsRegularWindow(Window window);
+    static bool IsModalDialog(Window window);
+    static bool IsExternalWindow(Window window);
+    static bool IsFloatingWindow(Window window);
+    static SInt32 GetWindowProcess(Window window);
+    static SInt32 SetWindowProcess(Window window, long process);
+    static SInt32 FloatingWindow();
+    static bool IsWindowFocusable(Window window);
+    static bool IsWindowFocused(Window window);
+    static void SetWindowFocusable(Window window, unsigned char value);
+    static void SetWindowFocused(Window window, unsigned char value);
+    static Window GetFocusedWindow();
+    static TERec** GetProcEditTE(Window window);
+    static short GetProcEditTEHandle(Window window, TERec*** record);
+    static bool IsProcEditWindow(Window window);
+    static short CalcProcEditLine(Window window);
+    static TERec** GetCurrentTE();
+    static SInt32 SetExWindowTitle(long window, unsigned char* title);
+    static FourDDialog* GetFourDDialogFromWindow(Window window);
+    static Window GetWindowFromFourDDialog(FourDDialog* dialog);
+    static Window GetNextMacWindow(Window window);
+    static Window LMGetWindowList();
+    static Window GetFrontmostWindow();
+    static bool IsWindow(Window window);
+    static void GetWindowContentRegion(Window window, MacRegion** region);
+    static void LMGetHiliteColor(RGBColor* color);
+    static Window GetFrontmostNonFloatingWindow();
+    static Window GetFrontmostWindowOfProcess(long process);
+    static Window GetFrontmostNonFloatingWindowOfProcess(long process);
+    static Window GetFrontmostProcEditWindow();
+    static Window Get4DServerMainWindow();
+    static bool IsDebuggerWindow(Window window);
+    static bool HasDebuggerWindowOpen();
     static SInt32 Quit();
+    static SInt32 DoAbout();
+    static SInt32 SetupMacOSEnv();
+    static SInt32 Setup4DEnv();
+    static bool fInMacEnv;
+
+    // Colours: 0x00RRGGBB, or the host's default colours -4 to -1 by its platform interface.
+    static short GetPlatformInterface(long* value);
+    static short GetColors(SysColors4D** colors);
+    static short GetDrawingColor(short index, long* red, long* green, long* blue);
+    static short GetRGBColor(long color, RGBColor* rgb);
+
+    // The plug-in's own resources and text styles (its resource file made current for the read).
+    static Handle GetPluginResource(unsigned long type, short id);
+    static Handle GetPluginResourceByName(unsigned long type, const unsigned char* name);
+    static short GetResNum(unsigned long type, unsigned long key, short subKey);
+    static short GetStyleRes(short id, FourDStyle* style);
+    static short GetStyleByID(char** list, short id, FourDStyle* style);
+    static short GetStyleByName(char** list, const unsigned char* name, FourDStyle* style);
+    static short GetStyleXByID(char** list, short id, FourDStyleX* style);
+    static short GetStyleXByName(char** list, const unsigned char* name, FourDStyleX* style);
+    static short GetStyleXResByID(short resID, short styleID, FourDStyleX* style);
+    static short GetStyleXResByName(short resID, const unsigned char* name, FourDStyleX* style);
+    static short GetPlatformStyleSpecByID(short resID, short styleID, FourDStyleSpec* spec);
+    static short GetPlatformStyleSpecByName(short resID, const unsigned char* name, FourDStyleSpec* spec);
+    static short GetPlatformStyleByID(short resID, short styleID, short* font, short* size, short* face);
+    static short GetPlatformStyle(short resID, const unsigned char* name, short* font, short* size,
+                                  short* face);
+
+    // The host's resource files, by reference number.
+    static short Open4DResFile(char* file, long* ref);
+    static short Create4DResFile(char* file, long* ref);
+    static short Close4DResFile(long ref);
+    static short Update4DResFile(long ref);
+    static short GetStruct4DResFileRef(long* ref);
+    static short Count4DResTypes(long ref, long* count);
+    static short GetIndResType(long ref, short index, unsigned long* type);
+    static short Get4DResTypeList(long ref, char*** list);
+    static short Count4DRes(long ref, unsigned long type, long* count);
+    static short Get4DResIDList(long ref, unsigned long type, char*** list);
+    static short GetInd4DResID(long ref, unsigned long type, short index, short* id);
+    static short Get4DResName(long ref, unsigned long type, short id, unsigned char* name);
+    static short Set4DResName(long ref, unsigned long type, short id, unsigned char* name);
+    static short Get4DResTimestamp(long ref, unsigned long type, short id, unsigned long* stamp);
+    static short Get4DRes(long ref, unsigned long type, short id, char*** data);
+    static short Set4DRes(long ref, unsigned long type, short id, char** data);
+    static short Add4DRes(long ref, unsigned long type, short id, char** data);
+    static short Del4DRes(long ref, unsigned long type, short id);
+    static short GetUnique4DResID(long ref, unsigned long type, short* id);
+    static short Lock4DRes(long ref, unsigned long type, short id);
+    static short Unlock4DRes(long ref, unsigned long type, short id);
+    static short GetFormatList(char*** list);
+    static short GetStyleList(char*** list);
+    static short GetStyleXList(char*** list);
+    static short GetPictLibList(char*** list);
+    static short GetMethodList(char*** list);
+
+    // Printing, alerts, tips and the host's editors.
+    static bool IsPrinterBusy();
+    static bool AcquirePrinter();
+    static SInt32 ReleasePrinter();
+    static SInt32 AlertV6(unsigned char* text);
+    static bool Confirm(unsigned char* text);
+    static SInt32 AlertV6(const char* format, ...);
+    static bool Confirm(const char* format, ...);
+    static SInt32 AlertV6(short listID, short index, ...);
+    static SInt32 CreateTip(Rect* rect, Point* where, unsigned char* text);
+    static SInt32 TipsEnabled();
+    static SInt32 SetTipsEnabled(unsigned char value);
+    static bool EditPict(Picture*** picture, const unsigned char* title);
+    static bool EditFormula(char*** formula, long table);
 
     // Events: the next event for the mask from the host (true when one was stored in the record).
     static bool GetNextEvent(unsigned short mask, EventRecord* event);
+    static short PostProcessEvent(long process, EventRecord* event);
 
     // Variables, value formatting, reals and plug-in strings.
     static short GetVariable(const unsigned char* name, ValueBlock* value);
@@ -242,22 +391,6 @@ public:
     static void LockHandleV11(char** handle);
     static void UnlockHandleV11(char** handle);
 
-    // Tables and fields, windows and their host dialogs, colours, and the plug-in's own resources and
-    // styles, as the plug-in areas and the host dialogs use them.
-    static short GetFileName(short table, unsigned char* name);
-    static short GetFieldType(short table, short field, short* type);
-    static short GetFileFieldNum(unsigned char* name, short* table, short* field);
-    static short RecordNumber(short table, long* record);
-    static SInt32 GetWindowProcess(WindowRef window);
-    static FourDDialog* GetFourDDialogFromWindow(WindowRef window);
-    static WindowRef GetWindowFromFourDDialog(FourDDialog* dialog);
-    static WindowRef GetNextMacWindow(WindowRef window);
-    static WindowRef LMGetWindowList();
-    static short GetPlatformInterface(long* value);
-    static short GetRGBColor(long color, RGBColor* rgb);
-    static Handle GetPluginResource(unsigned long type, short id);
-    static Handle GetPluginResourceByName(unsigned long type, unsigned char const* name);
-    static short GetPlatformStyleByID(short resID, short styleID, short* font, short* size, short* face);
 
     // UTF-16 and the platform's byte encoding (the system encoding on the Mac), one file per platform.
     // UniCharsToBytes writes a zero-terminated result of at most `size` bytes; a text that does not

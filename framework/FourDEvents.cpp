@@ -14,3 +14,11 @@ bool FourD::GetNextEvent(unsigned short mask, EventRecord* event) {
         [&](auto& b, FDEngineBlock*) { stored = SInt64(b.param4); });
     return stored != 0;
 }
+
+short FourD::PostProcessEvent(long process, EventRecord* event) {
+    ParameterBlock b{};
+    b.param1 = process;
+    b.handle = event;
+    CallFourD(165, b);
+    return b.error;
+}

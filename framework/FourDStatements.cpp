@@ -6,7 +6,9 @@
 
 #include "MacMemory.h"
 #include "Resources.h"
+#include "TextEdit.h"
 #include "framework/FourD.h"
+#include "framework/FourDEvaluate.h"
 #include "framework/CTextBlock.h"
 #include "framework/ValueBlock.h"
 #include "framework/utils/FullPaths.h"
@@ -23,6 +25,7 @@ enum : short {
     kCommandMachineName = 483,
     kCommandShowProcess = 325,
     kCommandHideProcess = 324,
+    kCommandAlert = 41,
 };
 
 unsigned char gFormEventName[82];
@@ -37,7 +40,8 @@ SInt32 ToParam(const void* pointer) {
     return SInt32(intptr_t(pointer));
 }
 
-// Tokenizes and evaluates `statement` into `value` (left of kind 5 on failure); answers the error.
+} // namespace
+
 short EvaluateStatement(const char* statement, ValueBlock* value) {
     std::memset(value, 0, sizeof *value);
     value->fKind = kKindUndefined;
@@ -56,6 +60,8 @@ short EvaluateStatement(const char* statement, ValueBlock* value) {
     DisposeHandle(text);
     return error;
 }
+
+namespace {
 
 // The name of a command as a zero-terminated string; empty when the host does not know it.
 void CommandCName(short number, char* name) {
@@ -121,6 +127,31 @@ short FourD::TokenizeProc(char** text, char*** tokens) {
     CallFourD(82, b);
     if (b.error == noErr && tokens) *tokens = FromParam<char*>(b.param1);
     return b.error;
+}
+
+short FourD::DetokenizeProc(long tokens, char*** text) {
+#if defined(KV_TARGET_WIN64)
+    (void)tokens;
+    (void)text;
+    return noErr;
+#endif
+    ParameterBlock b{};
+    b.param1 = tokens;
+    CallFourD(116, b);
+    if (b.error != noErr) return b.error;
+    TEHandle te = static_cast<TEHandle>(b.handle);
+    if (!te || !*te) return noErr;
+    // The record's length, never more than its text handle holds.
+    Handle source = (**te).hText;
+    long n = source && *source ? GetHandleSize(source) : 0;
+    if ((**te).teLength < n) n = (**te).teLength > 0 ? (**te).teLength : 0;
+    Handle copy = NewHandle(n);
+    short error = MemError();
+    if (copy && n > 0) std::memcpy(*copy, *source, size_t(n));
+    TEDispose(te);
+    if (!copy) return error != noErr ? error : memFullErr;
+    *text = copy;
+    return noErr;
 }
 
 short FourD::ExecTokenizedProc(char** tokens) {
@@ -287,6 +318,30 @@ short FourD::GetMachineOwner(unsigned char* text) {
 
 short FourD::GetMachineName(unsigned char* text) {
     return CommandString(kCommandMachineName, text);
+}
+
+short FourD::Alert(unsigned char* text) {
+    char name[256];
+    CommandCName(kCommandAlert, name);
+    if (!name[0]) return -1;
+    // Quotes and backslashes of the text are escaped, so that the text stays one string literal.
+    char message[520];
+    size_t n = 0;
+    for (int i = 1; i <= text[0]; ++i) {
+        if (text[i] == '"' || text[i] == '\\') message[n++] = '\\';
+        message[n++] = char(text[i]);
+    }
+    message[n] = 0;
+    char statement[800];
+    std::snprintf(statement, sizeof statement, "%s(\"%s\")", name, message);
+    Handle handle = nullptr;
+    if (PtrToHand(statement, &handle, long(std::strlen(statement))) != noErr || !handle) return memFullErr;
+    char** tokens = nullptr;
+    short error = TokenizeProc(handle, &tokens);
+    if (error == noErr && tokens) error = ExecTokenizedProc(tokens);
+    if (tokens) DisposeHandle(tokens);
+    DisposeHandle(handle);
+    return error;
 }
 
 short FourD::TokenizeProcV12(FDStringBlock* text, char*** tokens) {

@@ -8,6 +8,7 @@
 #include "Resources.h"
 #include "TextUtils.h"
 #include "framework/FourD.h"
+#include "framework/SPluginResFile.h"
 
 namespace {
 
@@ -66,18 +67,6 @@ short GetLongFrom(short selector, const unsigned char* name, long* value) {
     *value = scratch.u.fLongint;
     return noErr;
 }
-
-// The plug-in's own resource file is current for one scope.
-class SPluginResFile {
-public:
-    SPluginResFile() : fSaved(CurResFile()) { UseResFile(FourD::fPackageResFile); }
-    ~SPluginResFile() { UseResFile(fSaved); }
-    SPluginResFile(const SPluginResFile&) = delete;
-    SPluginResFile& operator=(const SPluginResFile&) = delete;
-
-private:
-    short fSaved;
-};
 
 } // namespace
 

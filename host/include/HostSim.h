@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "HostDatabase.h"
+#include "HostWindowServices.h"
 #include "framework/HostTypes.h"
 
 namespace kvh {
@@ -134,6 +136,11 @@ struct HostState {
     std::vector<std::pair<std::string, HostMethod>> methods; // IDs count from 1
     std::vector<std::string> statements;                     // every statement run, as text
     std::vector<std::pair<void*, SInt32>> queuedProcesses;   // procedure, process number
+    HostDatabase database;                                   // tables, records, each process's selections
+    HostWindowServices windowServices;                       // windows, colours, printer, alerts
+    // The low-memory block of the Windows builds (refused: none), and the highlight colour it addresses.
+    bool refuseLowMemory = false;
+    RGBColor hiliteColor{0x3333, 0x6666, 0x9999};
 
     UInt16 VersionWord() const {
         return UInt16(version & 0xFFFF);

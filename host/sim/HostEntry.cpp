@@ -4,6 +4,8 @@
 
 #include "host/sim/HostInternal.h"
 #include "host/sim/HostProcessHandlers.h"
+#include "host/sim/HostRecordHandlers.h"
+#include "host/sim/HostWindowHandlers.h"
 
 namespace kvh {
 
@@ -84,6 +86,47 @@ const SelectorEntry kSelectors[] = {
     {kClassic, -424, AnswerMacAnsi},
     {kV11, -434, AnswerHostHandle},
     {kBoth, -361, AnswerGetNextEvent},
+    {kClassic, 9, AnswerCountTables},
+    {kV11, -9, AnswerCountTables},
+    {kClassic, 10, AnswerCountFields},
+    {kV11, -10, AnswerCountFields},
+    {kClassic, 11, AnswerTableName},
+    {kClassic, 12, AnswerFieldInfo},
+    {kV11, -12, AnswerFieldInfo},
+    {kClassic, 131, AnswerFieldRelation},
+    {kClassic, 50, AnswerFieldByName},
+    {kClassic, 73, AnswerRecordNumber},
+    {kClassic, 51, AnswerSelectedRecordNumber},
+    {kClassic, 6, AnswerRecordsInSelection},
+    {kClassic, 96, AnswerGotoRecord},
+    {kClassic, 5, AnswerGotoSelectedRecord},
+    {kClassic, 1, AnswerNewRecord},
+    {kClassic, 2, AnswerSaveRecord},
+    {kClassic, 26, AnswerGetPackedRecord},
+    {kClassic, 27, AnswerSetPackedRecord},
+    {kClassic, 17, AnswerGetField},
+    {kClassic, 18, AnswerSetField},
+    {kClassic, 116, AnswerDetokenize},
+    {kClassic, 90, AnswerWindowProcess},
+    {kV11, -90, AnswerWindowProcess},
+    {kClassic, 92, AnswerSetWindowProcess},
+    {kV11, -92, AnswerSetWindowProcess},
+    {kClassic, -419, AnswerIsFocusable},
+    {kClassic, -418, AnswerSetFocusable},
+    {kClassic, -422, AnswerIsFocused},
+    {kClassic, -421, AnswerSetFocused},
+    {kClassic, -420, AnswerFocusedWindow},
+    {kClassic, 164, AnswerPlatformInterface},
+    {kClassic, 163, AnswerSystemColors},
+    {kClassic, 249, AnswerAlert},
+    {kV11, -249, AnswerAlert},
+    {kClassic, 250, AnswerAlert},
+    {kV11, -250, AnswerAlert},
+    {kClassic, 120, AnswerPrinterBusy},
+    {kClassic, 104, AnswerAcquirePrinter},
+    {kClassic, 105, AnswerReleasePrinter},
+    {kClassic, -161, AnswerUpdateHDC},
+    {kClassic, -305, AnswerTip},
 };
 
 template <class Block> void ReadFields(const Block& b, CallFields& f) {

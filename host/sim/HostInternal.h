@@ -69,6 +69,9 @@ struct HostImpl {
     // The host's low-memory block the Windows builds read (zeroed: no window list, no colours).
     std::vector<UInt8> lowMemory = std::vector<UInt8>(1024, 0);
 
+    // The host's copy of the last text or picture field the plug-in read (selector 17).
+    Handle fieldRead = nullptr;
+
     HostCounters counters;
     std::vector<HostCall> calls;
 
@@ -115,6 +118,13 @@ SInt16 AnswerHostHandle(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerGetNextEvent(HostImpl&, CallFields&, FDEngineBlock*); // HostEvents.cpp
 // The dialog calls (HostDialogs.cpp): the handler of a selector, or null.
 SelectorHandler FindDialogHandler(bool v11, SInt32 selector);
+// The window kind command (HostWindows.cpp): the kind of the window a statement names by its number,
+// unless a test answers the command; false when `command` is another one.
+bool EvaluateWindowCommand(HostImpl& host, SInt16 command, const std::vector<Value>& arguments,
+                           Value& result);
+// The record commands a statement names (HostRecords.cpp): false when `command` is none of them.
+bool EvaluateRecordCommand(HostImpl& host, SInt16 command, const std::vector<Value>& arguments, Value& result,
+                           SInt16& error);
 
 // Length-prefixed strings of the blocks.
 std::string FromPString(const UInt8* p);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "MacMemory.h"
+#include "TextEdit.h"
 #include "host/sim/HostCharSets.h"
 #include "host/sim/HostProcessHandlers.h"
 
@@ -82,10 +83,16 @@ bool ParseTerm(Parser& p, Term& term) {
     if (p.at >= p.text.size()) return p.Fail(-1);
     char c = p.text[p.at];
     if (c == '"') {
-        size_t end = p.text.find('"', p.at + 1);
-        if (end == std::string::npos) return p.Fail(-1);
-        term.literal = Value::Text(p.text.substr(p.at + 1, end - p.at - 1));
-        p.at = end + 1;
+        // A backslash takes the next character as it stands (an escaped quote, say).
+        std::string literal;
+        size_t at = p.at + 1;
+        for (; at < p.text.size() && p.text[at] != '"'; ++at) {
+            if (p.text[at] == '\\' && at + 1 < p.text.size()) ++at;
+            literal += p.text[at];
+        }
+        if (at >= p.text.size()) return p.Fail(-1);
+        term.literal = Value::Text(literal);
+        p.at = at + 1;
         return true;
     }
     if (c == '[') {
@@ -193,6 +200,12 @@ SInt16 Evaluate(HostImpl& host, const Term& term, Value& result) {
     SInt16 command = 0;
     if (IsCommand(host.state, term.name, &command)) {
         if (Declare(host, command, term)) return noErr;
+        std::vector<Value> arguments;
+        for (const Term& a : term.arguments)
+            arguments.push_back(a.literal);
+        SInt16 recordError = noErr;
+        if (EvaluateRecordCommand(host, command, arguments, result, recordError)) return recordError;
+        if (EvaluateWindowCommand(host, command, arguments, result)) return noErr;
         auto answer = host.state.commandAnswers.find(host.state.commandNames[command]);
         if (answer != host.state.commandAnswers.end()) result = answer->second;
         return noErr;
@@ -309,6 +322,18 @@ SInt16 AnswerTokenizeV12(HostImpl& host, CallFields& f, FDEngineBlock* engine) {
 SInt16 AnswerSwapTokens(HostImpl&, CallFields& f, FDEngineBlock*) {
     std::string text;
     return TokensText(static_cast<Handle>(f.handle), text) ? noErr : -50;
+}
+
+// The statement of a token handle (param1) in a new TextEdit record the plug-in disposes.
+SInt16 AnswerDetokenize(HostImpl&, CallFields& f, FDEngineBlock*) {
+    std::string text;
+    if (!TokensText(reinterpret_cast<Handle>(intptr_t(f.param1)), text)) return -50;
+    Rect none{0, 0, 0, 0};
+    TEHandle te = TENew(&none, &none);
+    if (!te) return memFullErr;
+    TESetText(text.data(), long(text.size()), te);
+    f.handle = te;
+    return noErr;
 }
 
 SInt16 AnswerExecTokens(HostImpl& host, CallFields& f, FDEngineBlock*) {

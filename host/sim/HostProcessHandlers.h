@@ -26,6 +26,7 @@ SInt16 AnswerTokenize(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerTokenizeV12(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerSwapTokens(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerExecTokens(HostImpl&, CallFields&, FDEngineBlock*);
+SInt16 AnswerDetokenize(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerExecTokensFunc(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerExecStatement(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerExecLongFunc(HostImpl&, CallFields&, FDEngineBlock*);

@@ -22,6 +22,7 @@ HostSim* sCurrent = nullptr;
 
 HostImpl::~HostImpl() {
     UnloadModule();
+    if (fieldRead) DisposeHandle(fieldRead);
     for (auto& v : processVars)
         FreeValueBlockStorage(v.second);
     for (auto& v : ipVars)

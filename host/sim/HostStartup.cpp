@@ -2,6 +2,7 @@
 // structure file and folder, the preferences folder and the other host folders.
 #include <cstring>
 
+#include "ASI.h"
 #include "Files.h"
 #include "MacMemory.h"
 #include "host/sim/HostCharSets.h"
@@ -80,6 +81,16 @@ SInt16 AnswerPreferencesPath(HostImpl& host, CallFields& f, FDEngineBlock*) {
 }
 
 SInt16 AnswerLowMemory(HostImpl& host, CallFields& f, FDEngineBlock*) {
+    if (host.state.refuseLowMemory) return -1;
+        // The 32-bit block holds the address of the window-list head at byte 44, the 64-bit one the
+        // address of the highlight colour at byte 272.
+#if defined(KV_TARGET_WIN32)
+    UInt32 head = UInt32(reinterpret_cast<uintptr_t>(ASI_WindowListHead()));
+    std::memcpy(host.lowMemory.data() + 44, &head, sizeof head);
+#elif defined(KV_TARGET_WIN64)
+    const RGBColor* hilite = &host.state.hiliteColor;
+    std::memcpy(host.lowMemory.data() + 272, &hilite, sizeof hilite);
+#endif
     f.handle = host.lowMemory.data();
     return noErr;
 }

@@ -1,4 +1,5 @@
 // Host calls only the Windows builds make.
+#include <cstdint>
 #include <cstring>
 
 #include "framework/FourD.h"
@@ -11,6 +12,19 @@ void* FourD::MacPortToHWND(void* port) {
 }
 
 #if defined(KV_TARGET_WIN64)
+void* FourD::GetUpdateHDC() {
+    ParameterBlock b{};
+    CallFourD(-161, b);
+    return reinterpret_cast<void*>(intptr_t(b.param1));
+}
+
+short FourD::GetPrintInfo(TPrint*** print) {
+    ParameterBlock b{};
+    CallFourD(130, b);
+    *print = static_cast<TPrint**>(b.handle);
+    return b.error;
+}
+
 void FourD::LMGetHiliteColor(RGBColor* color) {
     if (!color) return;
     const RGBColor* hilite = nullptr;

@@ -190,4 +190,59 @@ TEST(WinHostWindow, TheTemporaryFolderIsNamedAfterTheHostsWindow) {
     testsupport::RemoveTree(folder.string());
     TBControl_Reset();
 }
+// Another process owning a top-level window of the host's class: the plug-in never adopts it, and the
+// host's temporary folder is named after this windowless process instead.
+TEST(WinHostWindow, AWindowOfAnotherProcessIsNeverAdopted) {
+    TBControl_Reset();
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string className = std::string(exe).substr(0, 255);
+    std::string owner = (fs::path(exe).parent_path() / "kvwindowowner.exe").string();
+    std::string tag = std::to_string(GetCurrentProcessId());
+    std::string readyName = "kv-owner-ready-" + tag, quitName = "kv-owner-quit-" + tag;
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
+    HANDLE quit = CreateEventA(nullptr, TRUE, FALSE, quitName.c_str());
+    std::string command = "\"" + owner + "\" \"" + className + "\" " + readyName + " " + quitName;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(
+        CreateProcessA(owner.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    HANDLE waits[2] = {ready, pi.hProcess};
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, waits, FALSE, 30000)) << "the owner made its window";
+
+    // An unfiltered search by the host's class finds the other process's window.
+    HWND other = FindWindowA(className.c_str(), nullptr);
+    ASSERT_NE(nullptr, other);
+    DWORD otherProcess = 0;
+    GetWindowThreadProcessId(other, &otherProcess);
+    EXPECT_EQ(pi.dwProcessId, otherProcess);
+
+    char name[64];
+    std::snprintf(name, sizeof name, "KavimoLight_%08X", unsigned(reinterpret_cast<uintptr_t>(other)));
+    fs::path otherFolder = fs::temp_directory_path() / name;
+    std::snprintf(name, sizeof name, "KavimoLight_P%08lX", GetCurrentProcessId());
+    fs::path ownFolder = fs::temp_directory_path() / name;
+    fs::create_directories(otherFolder / "inside");
+    fs::create_directories(ownFolder / "inside");
+    {
+        kvh::HostSim host;
+        ASSERT_TRUE(host.Load()) << host.LoadError();
+        host.Init();
+        host.Deinit();
+        host.Unload();
+    }
+    EXPECT_TRUE(fs::exists(otherFolder / "inside")) << "the other host's folder is left alone";
+    EXPECT_FALSE(fs::exists(ownFolder)) << "this host has no window of its own";
+
+    SetEvent(quit);
+    WaitForSingleObject(pi.hProcess, 30000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CloseHandle(ready);
+    CloseHandle(quit);
+    testsupport::RemoveTree(otherFolder.string());
+    testsupport::RemoveTree(ownFolder.string());
+    TBControl_Reset();
+}
 #endif

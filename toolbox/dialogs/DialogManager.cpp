@@ -193,6 +193,7 @@ DialogRef MakeDialog(const Rect* boundsRect, ConstStr255Param title, Boolean vis
     WindowRef w = NewCWindow(nullptr, boundsRect, title, false, procID, behind, goAwayFlag, refCon);
     if (!w) return nullptr;
     w->kind = kDialogWindowKind;
+    tb::SyncWindowRecords();
     DialogRef d = new OpaqueDialogPtr;
     d->window = w;
     d->itemList = items;

@@ -112,3 +112,6 @@ constexpr int16_t insufficientStackErr = -149;
 constexpr int16_t rgnTooBigErr = -500;
 constexpr int16_t errInvalidWindowPtr = -5600;
 constexpr int16_t errWindowDoesNotHaveProxy = -5602;
+// The plug-in's field-writing refusals: a value of another type than the field's, a subtable field.
+constexpr int16_t fieldTypeMismatchErr = -9966;
+constexpr int16_t subtableFieldErr = -9969;

@@ -15,7 +15,20 @@ constexpr UInt32 kControlMagic = 0x434E544C; // 'CNTL'
 constexpr UInt32 kDialogMagic = 0x444C4F47;  // 'DLOG'
 } // namespace tb
 
+namespace tb {
+// On Windows the compatibility library's window record begins the window: its kind and the next
+// window of the list sit where the host's plug-ins read them.
+#if defined(KV_TARGET_WIN64)
+constexpr size_t kRecordKindOffset = 136, kRecordNextOffset = 200, kWindowRecordSize = 208;
+#elif defined(KV_TARGET_WIN32)
+constexpr size_t kRecordKindOffset = 108, kRecordNextOffset = 144, kWindowRecordSize = 148;
+#endif
+} // namespace tb
+
 struct OpaqueWindowPtr {
+#if defined(KV_TARGET_WIN)
+    alignas(8) UInt8 record[tb::kWindowRecordSize] = {};
+#endif
     UInt32 magic = tb::kWindowMagic;
     GrafPtr port = nullptr;
     Rect content = {0, 0, 0, 0}; // global
@@ -80,6 +93,8 @@ WindowRef LiveWindow(WindowRef window);
 ControlRef LiveControl(ControlRef control);
 DialogRef LiveDialog(DialogRef dialog);
 const std::vector<WindowRef>& WindowList(); // front to back
+// Windows builds: each window's record (kind, next window) and the list head brought up to date.
+void SyncWindowRecords();
 // The frontmost visible window with a pending update, or null.
 WindowRef WindowNeedingUpdate();
 short MenuBarHeight();

@@ -287,3 +287,7 @@ void GetDateTime(unsigned long* secs) {
     *secs = static_cast<unsigned long>(ToSeconds(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
                                                  local->tm_hour, local->tm_min, local->tm_sec));
 }
+
+short IUEqualString(ConstStr255Param aStr, ConstStr255Param bStr) {
+    return EqualString(aStr, bStr, false, false) ? 0 : 1;
+}

@@ -82,10 +82,11 @@ void PlaceInList(WindowRef w, WindowRef behind) {
     list.erase(std::remove(list.begin(), list.end(), w), list.end());
     if (behind == reinterpret_cast<WindowRef>(-1)) {
         list.insert(list.begin(), w);
-        return;
+    } else {
+        auto it = behind ? std::find(list.begin(), list.end(), behind) : list.end();
+        list.insert(it == list.end() ? list.end() : it + 1, w);
     }
-    auto it = behind ? std::find(list.begin(), list.end(), behind) : list.end();
-    list.insert(it == list.end() ? list.end() : it + 1, w);
+    SyncWindowRecords();
 }
 
 void InvalidateAll(WindowRef w) {
@@ -197,6 +198,7 @@ void DisposeWindow(WindowRef window) {
     tb::DisposeWindowTarget(window);
     std::vector<WindowRef>& list = tb::State().windows;
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
+    tb::SyncWindowRecords();
     tb::DisposePortRecord(window->port);
     window->magic = 0;
     delete window;
@@ -398,7 +400,9 @@ short GetWindowKind(WindowRef window) {
 }
 
 void SetWindowKind(WindowRef window, short kind) {
-    if (LiveWindow(window)) window->kind = kind;
+    if (!LiveWindow(window)) return;
+    window->kind = kind;
+    tb::SyncWindowRecords();
 }
 
 OSStatus GetWindowClass(WindowRef window, WindowClass* outClass) {

@@ -76,15 +76,25 @@ TEST_P(FourDProcessHostTest, AQueuedProcessIsFoundByNameUntilItRuns) {
     gSeen = Seen();
     State().runNewProcessesAtOnce = false;
     long process = 0;
-    ASSERT_EQ(noErr,
-              FourD::NewXProcess(reinterpret_cast<void*>(&NewProcessBody), "\x83t\x8E worker", 0, &process));
+#if defined(KV_TARGET_WIN)
+    // Process names are ANSI text on Windows (É and é of code page 1252); the comparison folds case.
+    const char* name = "\xC9t\xE9 worker";
+    const char* wanted = "\xC9T\xE9 WORKER";
+#else
+    const char* name = "\x83t\x8E worker";
+    const char* wanted = "ete WORKER"; // diacritics are folded too
+#endif
+    ASSERT_EQ(noErr, FourD::NewXProcess(reinterpret_cast<void*>(&NewProcessBody), name, 0, &process));
     EXPECT_EQ(0, gSeen.count);
-    EXPECT_EQ(process, FourD::FindProcess("ete WORKER")) << "case- and diacritics-insensitive";
+    EXPECT_EQ(process, FourD::FindProcess(wanted)) << "case-insensitive";
+    char back[256];
+    EXPECT_EQ(noErr, FourD::GetProcessName(process, back));
+    EXPECT_STREQ(name, back) << "the name comes back as it was given";
     EXPECT_EQ(2, FourD::GetNumProcesses());
     fHost->RunQueuedProcesses();
     EXPECT_EQ(1, gSeen.count);
     EXPECT_EQ(process, gSeen.process);
-    EXPECT_EQ(0, FourD::FindProcess("\x83t\x8E worker"));
+    EXPECT_EQ(0, FourD::FindProcess(name));
 }
 
 TEST_P(FourDProcessHostTest, ProcessNamesAndStatesReadBack) {

@@ -14,6 +14,13 @@ namespace {
 
 constexpr SInt32 kClassicHost = 0x0680;
 constexpr SInt32 kV11Host = 0x1130;
+// The 64-bit build has no classic road for the dual-path operations: they always take the version-11
+// entry, whatever the host's version.
+#if defined(KV_TARGET_WIN64)
+constexpr bool kClassicRoad = false;
+#else
+constexpr bool kClassicRoad = true;
+#endif
 
 std::string PStr(const UInt8* p) {
     return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
@@ -42,7 +49,7 @@ const SteeringCase kSteering[] = {
 TEST(FourDProcessTest, SteeringCallsUseTheirSelectorOnEachEntryAndAnswerTheEntrysValue) {
     for (const SteeringCase& c : kSteering) {
         SCOPED_TRACE(c.what);
-        {
+        if (kClassicRoad) {
             FakeHost host(kClassicHost);
             host.onClassic = [](SInt32, ParameterBlock&) { return 42; };
             EXPECT_EQ(42, c.call());
@@ -66,7 +73,7 @@ TEST(FourDProcessTest, SteeringCallsUseTheirSelectorOnEachEntryAndAnswerTheEntry
 }
 
 TEST(FourDProcessTest, ProcessNameComesFromTheStringOrTheUnicodeName) {
-    {
+    if (kClassicRoad) {
         FakeHost host(kClassicHost);
         host.onClassic = [](SInt32, ParameterBlock& b) {
             std::memcpy(b.string,
@@ -112,6 +119,17 @@ TEST(FourDProcessTest, FindProcessSkipsANegativeStateAndGoesOnToLaterProcesses) 
         }
         return 0;
     };
+    host.onV11 = [](SInt32 selector, FDEngineBlock& b) {
+        if (selector == -95) b.classic.param1 = 4;
+        if (selector == -94) {
+            bool worker = b.classic.param1 == 2 || b.classic.param1 == 4;
+            const char* name = worker ? "worker" : "other";
+            for (size_t i = 0; name[i]; ++i)
+                b.uniString[i] = UniChar(name[i]);
+            b.classic.param2 = b.classic.param1 == 2 ? -1 : 0;
+        }
+        return 0;
+    };
     EXPECT_EQ(4, FourD::FindProcess("Worker"));
     EXPECT_EQ(0, FourD::FindProcess("nobody"));
 }
@@ -121,6 +139,10 @@ TEST(FourDProcessTest, CountsReadBothParametersOfOneSelector) {
     host.onClassic = [](SInt32, ParameterBlock& b) {
         b.param1 = 9;
         b.param2 = 4;
+        return 0;
+    };
+    host.onV11 = [](SInt32, FDEngineBlock& b) {
+        b.classic.param1 = 9;
         return 0;
     };
     EXPECT_EQ(9, FourD::GetNumProcesses());
@@ -154,13 +176,14 @@ TEST(FourDProcessTest, IsProcessDyingUsesTheSameSelectorOnBothEntries) {
         };
         EXPECT_TRUE(FourD::IsProcessDying());
         EXPECT_EQ(-414, host.Last().selector);
-        EXPECT_EQ(version >= 0x1100, host.Last().v11);
+        EXPECT_EQ(version >= 0x1100 || !kClassicRoad, host.Last().v11);
     }
 }
 
 void Procedure() {}
 
 TEST(FourDProcessTest, ClassicNewProcessCutsTheNameTo81BytesAndTagsTheCall) {
+    if (!kClassicRoad) GTEST_SKIP() << "the 64-bit build starts processes on the version-11 entry only";
     FakeHost host(kClassicHost);
     host.onClassic = [](SInt32, ParameterBlock& b) {
         b.param1 = 12;

@@ -575,12 +575,14 @@ TEST_F(ValueBlockTest, FreeValueBlockReleasesWhatEachKindOwns) {
     EXPECT_EQ(Field(blob.u.fPict.fHandle), nullptr);
     EXPECT_EQ(Field(blob.u.fPict.fSize), 0);
 
+#if !defined(KV_TARGET_WIN64) // the 64-bit build knows only version-11 pictures
     ValueBlock oldPicture = Block(kKindPicture);
     oldPicture.u.fPict.fSize = 4;
     oldPicture.u.fPict.fHandle = NewHandle(4);
     FreeValueBlock(&oldPicture); // a host before version 11: a handle
     EXPECT_EQ(Field(oldPicture.u.fPict.fHandle), nullptr);
     EXPECT_EQ(fHost.Count(), 0u);
+#endif
 
     ValueBlock array = Block(kKindLongintArray);
     Handle elements = NewHandle(8);

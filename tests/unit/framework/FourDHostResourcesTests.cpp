@@ -1,0 +1,203 @@
+// The host's resource-file service and editors against a fake host: the selector sequences, the
+// fields each call fills, who owns the handles that cross, and the neutral answers on error.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "MacMemory.h"
+#include "ToolboxControl.h"
+#include "framework/FourD.h"
+#include "tests/unit/framework/FourDValuesTestsHost.h"
+
+namespace {
+
+constexpr SInt32 kClassicHost = 0x0680;
+// The classic road of the dual-path calls (the 64-bit build has only the version-11 one).
+#if defined(KV_TARGET_WIN64)
+#define SKIP_WITHOUT_CLASSIC_ROAD() GTEST_SKIP() << "the 64-bit build has no classic road"
+#else
+#define SKIP_WITHOUT_CLASSIC_ROAD() (void)0
+#endif
+const unsigned long kType = FOUR_CHAR_CODE("TEXT");
+
+Handle Bytes(const std::string& s) {
+    Handle h = NewHandle(Size(s.size()));
+    std::memcpy(*h, s.data(), s.size());
+    return h;
+}
+
+std::string Text(Handle h) {
+    return h ? std::string(*h, size_t(GetHandleSize(h))) : std::string();
+}
+
+TEST(FourDHostResourcesTest, GetCopiesTheResourceAndReleasesTheHostsHandle) {
+    SKIP_WITHOUT_CLASSIC_ROAD();
+    FakeHost host(kClassicHost);
+    Handle hostResource = Bytes("host bytes");
+    host.onClassic = [&](SInt32 selector, ParameterBlock& b) {
+        if (selector == -312) b.handle = hostResource;
+        return 0;
+    };
+    char** data = Bytes("old");
+    long live = TBMem_LiveHandles();
+    EXPECT_EQ(noErr, FourD::Get4DRes(7, kType, 128, &data));
+    EXPECT_EQ("host bytes", Text(data));
+    EXPECT_EQ(live, TBMem_LiveHandles()) << "the old data went, a copy came";
+    ASSERT_EQ(2u, host.Count());
+    EXPECT_EQ(-312, host.At(0).selector);
+    EXPECT_EQ(7, Field(host.At(0).classic.table));
+    EXPECT_EQ(SInt32(kType), Field(host.At(0).classic.param1));
+    EXPECT_EQ(128, Field(host.At(0).classic.param2));
+    EXPECT_EQ(-314, host.At(1).selector);
+    EXPECT_EQ(static_cast<void*>(hostResource), Field(host.At(1).classic.handle));
+    EXPECT_EQ(0, Field(host.At(1).classic.param1)) << "a fresh block";
+    DisposeHandle(data);
+    DisposeHandle(hostResource);
+}
+
+TEST(FourDHostResourcesTest, SetWritesOnlyAResourceThatExists) {
+    SKIP_WITHOUT_CLASSIC_ROAD();
+    FakeHost host(kClassicHost);
+    Handle hostResource = Bytes("old contents");
+    bool exists = true;
+    host.onClassic = [&](SInt32 selector, ParameterBlock& b) {
+        if (selector == -312 && exists) b.handle = hostResource;
+        return 0;
+    };
+    Handle data = Bytes("new");
+    EXPECT_EQ(noErr, FourD::Set4DRes(7, kType, 128, data));
+    EXPECT_EQ("new", Text(hostResource));
+    ASSERT_EQ(3u, host.Count());
+    EXPECT_EQ(-316, host.At(1).selector);
+    EXPECT_EQ(-314, host.At(2).selector);
+    exists = false;
+    EXPECT_EQ(resNotFound, FourD::Set4DRes(7, kType, 129, data)) << "nothing written is no success";
+    EXPECT_EQ(4u, host.Count());
+    DisposeHandle(data);
+    DisposeHandle(hostResource);
+}
+
+TEST(FourDHostResourcesTest, AddHandsTheHostACopyAndTakesItBackOnError) {
+    SKIP_WITHOUT_CLASSIC_ROAD();
+    FakeHost host(kClassicHost);
+    SInt16 answer = 0;
+    Handle given = nullptr;
+    host.onClassic = [&](SInt32, ParameterBlock& b) {
+        given = static_cast<Handle>(b.handle);
+        b.error = answer;
+        return 0;
+    };
+    Handle data = Bytes("abc");
+    long live = TBMem_LiveHandles();
+    EXPECT_EQ(noErr, FourD::Add4DRes(7, kType, 130, data));
+    EXPECT_NE(data, given);
+    EXPECT_EQ("abc", Text(given));
+    EXPECT_EQ(live + 1, TBMem_LiveHandles()) << "the copy is the host's";
+    DisposeHandle(given);
+    answer = -194;
+    EXPECT_EQ(-194, FourD::Add4DRes(7, kType, 130, data));
+    EXPECT_EQ(live, TBMem_LiveHandles()) << "a refused copy is disposed";
+    DisposeHandle(data);
+}
+
+TEST(FourDHostResourcesTest, IndexedIDsAskTheIDOnTheSameBlockThenRelease) {
+    FakeHost host(kClassicHost);
+    int resource = 0;
+    host.onClassic = [&](SInt32 selector, ParameterBlock& b) {
+        if (selector == -313) b.handle = &resource;
+        if (selector == -318) b.param2 = 131;
+        return 0;
+    };
+    short id = 0;
+    EXPECT_EQ(noErr, FourD::GetInd4DResID(7, kType, 2, &id));
+    EXPECT_EQ(131, id);
+    ASSERT_EQ(3u, host.Count());
+    EXPECT_EQ(2, Field(host.At(0).classic.param2));
+    EXPECT_EQ(0, Field(host.At(1).classic.param1)) << "the type is cleared for the ID query";
+    EXPECT_EQ(static_cast<void*>(&resource), Field(host.At(1).classic.handle));
+    EXPECT_EQ(-314, host.At(2).selector);
+}
+
+TEST(FourDHostResourcesTest, CountsAndNamesAreNeutralOnError) {
+    FakeHost host(kClassicHost);
+    host.onClassic = [](SInt32, ParameterBlock& b) {
+        b.error = -193;
+        b.param1 = b.param2 = b.param3 = 5;
+        b.table = 9;
+        std::memcpy(b.name, "\x03xyz", 4);
+        return 0;
+    };
+    long count = 1, ref = 0;
+    unsigned long type = 1, stamp = 1;
+    short id = 1;
+    unsigned char name[256] = "\x03old";
+    EXPECT_EQ(-193, FourD::Count4DRes(7, kType, &count));
+    EXPECT_EQ(0, count);
+    EXPECT_EQ(-193, FourD::GetIndResType(7, 1, &type));
+    EXPECT_EQ(0u, type);
+    EXPECT_EQ(-193, FourD::Get4DResTimestamp(7, kType, 1, &stamp));
+    EXPECT_EQ(0u, stamp);
+    EXPECT_EQ(-193, FourD::GetUnique4DResID(7, kType, &id));
+    EXPECT_EQ(0, id);
+    EXPECT_EQ(-193, FourD::Get4DResName(7, kType, 1, name));
+    EXPECT_EQ(0, name[0]);
+    EXPECT_EQ(-193, FourD::Open4DResFile(nullptr, &ref));
+    EXPECT_EQ(-1, ref);
+#if !defined(KV_TARGET_WIN64)
+    EXPECT_EQ(-193, FourD::GetStruct4DResFileRef(&ref));
+    EXPECT_EQ(-1, ref);
+#endif
+    EXPECT_EQ(paramErr, FourD::Lock4DRes(7, kType, 1));
+}
+
+TEST(FourDHostResourcesTest, StructureListsComeFromTheStructuresFile) {
+    SKIP_WITHOUT_CLASSIC_ROAD();
+    FakeHost host(kClassicHost);
+    Handle styles = Bytes("styles");
+    host.onClassic = [&](SInt32 selector, ParameterBlock& b) {
+        if (selector == -347) {
+            b.table = 3;
+            b.error = -1; // no file of its own: the answer still names one
+        }
+        if (selector == -312) b.handle = styles;
+        return 0;
+    };
+    char** list = nullptr;
+    EXPECT_EQ(noErr, FourD::GetStyleXList(&list));
+    EXPECT_EQ("styles", Text(list));
+    EXPECT_EQ(3, Field(host.At(1).classic.table));
+    EXPECT_EQ(SInt32(FOUR_CHAR_CODE("Stlx")), Field(host.At(1).classic.param1));
+    EXPECT_EQ(128, Field(host.At(1).classic.param2));
+    DisposeHandle(list);
+    DisposeHandle(styles);
+}
+
+TEST(FourDHostResourcesTest, EditedFormulasReplaceTheirTextAndTheBlocksHandleIsDisposed) {
+    FakeHost host(kClassicHost);
+    bool edited = true;
+    host.onClassic = [&](SInt32, ParameterBlock& b) {
+        Handle h = static_cast<Handle>(b.handle);
+        EXPECT_EQ("[T]f", Text(h));
+        if (edited) {
+            SetHandleSize(h, 6);
+            std::memcpy(*h, "[T]f+1", 6);
+        }
+        b.param1 = edited ? 1 : 0;
+        return 0;
+    };
+    char** formula = Bytes("[T]f");
+    long live = TBMem_LiveHandles();
+    EXPECT_TRUE(FourD::EditFormula(&formula, 4));
+    EXPECT_EQ("[T]f+1", Text(formula));
+    EXPECT_EQ(4, Field(host.Last().classic.table));
+    std::memcpy(*formula, "[T]f", 4);
+    SetHandleSize(formula, 4);
+    edited = false;
+    EXPECT_FALSE(FourD::EditFormula(&formula, 4));
+    EXPECT_EQ("[T]f", Text(formula));
+    EXPECT_EQ(live, TBMem_LiveHandles());
+    DisposeHandle(formula);
+}
+
+} // namespace
