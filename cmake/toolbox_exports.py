@@ -44,6 +44,8 @@ ORDINAL_BLOCKS = {
     "StdCompression": (7300, 100),
     "TextUtils": (7400, 200),
     "Windows": (7600, 200),
+    "MovieController": (9000, 200),
+    "QuickTimeVR": (9200, 200),
 }
 # Lists not named above: blocks from here on, in name order.
 UNKNOWN_FIRST, UNKNOWN_WIDTH = 20000, 500

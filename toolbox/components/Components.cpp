@@ -32,6 +32,7 @@ ComponentState& State() {
     if (!state.registered) {
         state.registered = true;
         tb::RegisterStandardCompression();
+        tb::RegisterMovieControllers();
     }
     return state;
 }

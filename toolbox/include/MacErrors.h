@@ -69,6 +69,7 @@ constexpr int16_t trackIDNotFound = -2029;
 constexpr int16_t trackNotInMovie = -2030;
 constexpr int16_t timeNotInTrack = -2031;
 constexpr int16_t timeNotInMedia = -2032;
+constexpr int16_t cantDoThatInCurrentMode = -2033;
 constexpr int16_t internalQuickTimeError = -2034;
 constexpr int16_t invalidRect = -2036;
 constexpr int16_t invalidSampleNum = -2037;

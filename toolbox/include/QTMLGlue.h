@@ -46,6 +46,16 @@ enum QTSlotsStdCompression : int {
 #include "lists/StdCompression.inc"
     kQTSlotsStdCompressionEnd
 };
+enum QTSlotsMovieController : int {
+    kQTSlotsMovieControllerBase = 2559,
+#include "lists/MovieController.inc"
+    kQTSlotsMovieControllerEnd
+};
+enum QTSlotsQuickTimeVR : int {
+    kQTSlotsQuickTimeVRBase = 2699,
+#include "lists/QuickTimeVR.inc"
+    kQTSlotsQuickTimeVREnd
+};
 enum QTSlotsQTML : int {
     kQTSlotsQTMLBase = 2899,
 #include "lists/QTML.inc"
@@ -57,6 +67,8 @@ enum QTSlotsQTML : int {
 static_assert(kQTSlotsQuickTimeEnd <= 2000, "QuickTime.inc outgrew its block of glue slots");
 static_assert(kQTSlotsComponentsEnd <= 2200, "Components.inc outgrew its block of glue slots");
 static_assert(kQTSlotsStdCompressionEnd <= 2300, "StdCompression.inc outgrew its block of glue slots");
+static_assert(kQTSlotsMovieControllerEnd <= 2700, "MovieController.inc outgrew its block of glue slots");
+static_assert(kQTSlotsQuickTimeVREnd <= 2800, "QuickTimeVR.inc outgrew its block of glue slots");
 static_assert(kQTSlotsQTMLEnd <= int(kQTMLGlueSlotCount), "QTML.inc outgrew its block of glue slots");
 
 // The table while QuickTime is usable (set by the plug-in's loader; null otherwise).

@@ -26,6 +26,7 @@ long LiveComponentInstances();
 
 // Registers the components that the platform layer itself carries (called at start-up and reset).
 void RegisterStandardCompression();
+void RegisterMovieControllers(); // the standard and QuickTime VR movie controllers
 // Forgets the scripted dialog answers and what the dialogs showed.
 void ResetStandardCompression();
 

@@ -3,9 +3,11 @@
 // own reset, __ResetQTMLGlue (called by ASINTPPC.dll's TBControl_Reset), resets what lives in this
 // library: QuickTime, its components and its heap.
 #include "Components.h"
+#include "MovieController.h"
 #include "QTML.h"
 #include "QTMLGlue.h"
 #include "QuickTime.h"
+#include "QuickTimeVR.h"
 #include "StdCompression.h"
 #include "internal/Reset.h"
 
@@ -18,8 +20,10 @@ extern "C" long __InitQTMLGlue(QTMLGlueTable* table) {
 #define TB_FUNCTION(ret, name, params, args)
 #define QT_FUNCTION(ret, name, params, args) table->fSlots[kQTSlot_##name] = reinterpret_cast<void*>(&name);
 #include "lists/Components.inc"
+#include "lists/MovieController.inc"
 #include "lists/QTML.inc"
 #include "lists/QuickTime.inc"
+#include "lists/QuickTimeVR.inc"
 #include "lists/StdCompression.inc"
 #undef QT_FUNCTION
 #undef TB_FUNCTION

@@ -1,0 +1,128 @@
+// Editing through the movie controller: cut, copy, clear, paste and undo of the selection.
+#include "tests/unit/toolbox/ControllerTestSupport.h"
+#include "tests/unit/toolbox/QDTests.h"
+
+namespace movietest {
+
+namespace {
+
+class ControllerEditingTest : public ControllerTest {
+protected:
+    // The colour of the movie's frame at a time.
+    static RGBColor ColourAt(Movie m, TimeValue t) {
+        World world(32, 16, 16);
+        PicHandle frame = GetMoviePict(m, t);
+        if (!frame) return kWhite;
+        GrafPtr saved;
+        GetPort(&saved);
+        SetPort(world.get());
+        const Rect r = {0, 0, 16, 16};
+        DrawPicture(frame, &r);
+        SetPort(saved);
+        KillPicture(frame);
+        return world.Pixel(8, 8);
+    }
+};
+
+TEST_F(ControllerEditingTest, WithEditingOffNothingChanges) {
+    Movie m = OpenClip();
+    MovieController mc = Make(m);
+    SetMovieSelection(m, 600, 600);
+    EXPECT_EQ(0, MCIsEditingEnabled(mc));
+    EXPECT_EQ(nullptr, MCCut(mc));
+    EXPECT_EQ(nullptr, MCCopy(mc));
+    EXPECT_EQ(cantDoThatInCurrentMode, MCClear(mc));
+    EXPECT_EQ(cantDoThatInCurrentMode, MCUndo(mc));
+    EXPECT_EQ(1800, GetMovieDuration(m));
+    DisposeMovieController(mc);
+    DisposeMovie(m);
+}
+
+TEST_F(ControllerEditingTest, ClearTakesTheSelectionOutAndUndoPutsItBack) {
+    Movie m = OpenClip();
+    MovieController mc = Make(m);
+    FilterLog log;
+    MCSetActionFilterWithRefCon(mc, &FilterLog::Filter, long(&log));
+    EXPECT_EQ(noErr, MCEnableEditing(mc, true));
+    EXPECT_EQ(1, MCIsEditingEnabled(mc));
+    SetMovieSelection(m, 600, 600);
+    EXPECT_EQ(noErr, MCClear(mc));
+    EXPECT_EQ(1200, GetMovieDuration(m));
+    EXPECT_TRUE(log.Heard(mcActionMovieEdited));
+    TimeValue s = -1, d = -1;
+    GetMovieSelection(m, &s, &d);
+    EXPECT_EQ(600, s);
+    EXPECT_EQ(0, d);
+    long info = 0;
+    MCGetControllerInfo(mc, &info);
+    EXPECT_TRUE(info & mcInfoUndoAvailable);
+    EXPECT_FALSE(info & mcInfoCutAvailable) << "the selection is empty now";
+    EXPECT_EQ(noErr, MCUndo(mc));
+    EXPECT_EQ(1800, GetMovieDuration(m));
+    GetMovieSelection(m, &s, &d);
+    EXPECT_EQ(600, d);
+    EXPECT_EQ(noErr, MCUndo(mc)) << "a second undo redoes";
+    EXPECT_EQ(1200, GetMovieDuration(m));
+    DisposeMovieController(mc);
+    DisposeMovie(m);
+}
+
+TEST_F(ControllerEditingTest, CopyAndCutGiveAMovieOfTheSelection) {
+    Movie m = OpenClip();
+    MovieController mc = Make(m);
+    MCEnableEditing(mc, true);
+    SetMovieSelection(m, 600, 0);
+    EXPECT_EQ(nullptr, MCCopy(mc)) << "an empty selection";
+    SetMovieSelection(m, 600, 600);
+    Movie copy = MCCopy(mc);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(600, GetMovieDuration(copy));
+    EXPECT_EQ(1800, GetMovieDuration(m));
+    EXPECT_EQ(2L, GetMovieTrackCount(copy));
+    PicHandle frame = GetMoviePict(copy, 0);
+    EXPECT_NE(nullptr, frame) << "the copy reads the original's samples";
+    if (frame) KillPicture(frame);
+    Movie cut = MCCut(mc);
+    ASSERT_NE(nullptr, cut);
+    EXPECT_EQ(600, GetMovieDuration(cut));
+    EXPECT_EQ(1200, GetMovieDuration(m));
+    DisposeMovie(copy);
+    DisposeMovie(cut);
+    DisposeMovieController(mc);
+    DisposeMovie(m);
+}
+
+TEST_F(ControllerEditingTest, PastingACutMovesItAndAForeignMovieIsRefused) {
+    Movie m = OpenClip();
+    MovieController mc = Make(m);
+    MCEnableEditing(mc, true);
+    SetMovieSelection(m, 0, 600); // the red frame
+    Movie cut = MCCut(mc);
+    ASSERT_NE(nullptr, cut);
+    SetMovieSelection(m, 1200, 0); // the end
+    EXPECT_EQ(noErr, MCPaste(mc, cut));
+    EXPECT_EQ(1800, GetMovieDuration(m));
+    TimeValue s = 0, d = 0;
+    GetMovieSelection(m, &s, &d);
+    EXPECT_EQ(1200, s);
+    EXPECT_EQ(600, d);
+    const RGBColor green = {0, 0xFFFF, 0};
+    EXPECT_EQ(green, ColourAt(m, 0)) << "green comes first now";
+    EXPECT_EQ(kRed, ColourAt(m, 1300)) << "and the red frame ends the movie";
+
+    MovieBuilder other;
+    other.AddVideoTrack(8, 8).Frame(0x123456, 600);
+    Write("other.mov", other);
+    Movie foreign = OpenFile("other.mov");
+    EXPECT_EQ(cantDoThatInCurrentMode, MCPaste(mc, foreign));
+    EXPECT_EQ(1800, GetMovieDuration(m));
+    EXPECT_EQ(noErr, MCPaste(mc, nullptr)) << "nothing to paste";
+    DisposeMovie(foreign);
+    DisposeMovie(cut);
+    DisposeMovieController(mc);
+    DisposeMovie(m);
+}
+
+} // namespace
+
+} // namespace movietest
