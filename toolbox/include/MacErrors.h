@@ -94,3 +94,7 @@ constexpr int16_t insufficientStackErr = -149;
 constexpr int16_t rgnTooBigErr = -500;
 constexpr int16_t errInvalidWindowPtr = -5600;
 constexpr int16_t errWindowDoesNotHaveProxy = -5602;
+// QuickTime VR.
+constexpr int16_t notAQTVRMovieErr = -30540;
+constexpr int16_t invalidNodeIDErr = -30544;
+constexpr int16_t invalidHotSpotIDErr = -30551;

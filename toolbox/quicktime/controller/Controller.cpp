@@ -7,6 +7,7 @@
 #include "internal/ComponentRegistry.h"
 #include "quicktime/QTInternal.h"
 #include "quicktime/controller/ControllerInternal.h"
+#include "quicktime/vr/VRInternal.h"
 
 namespace tb::mc {
 
@@ -16,6 +17,7 @@ void* OpenController() {
 
 void CloseController(void* state) {
     auto* c = static_cast<ControllerObject*>(state);
+    tb::vr::ForgetController(c->self); // its QuickTime VR instances go with it
     if (c->clip) DisposeRgn(c->clip);
     if (c->movieClip) DisposeRgn(c->movieClip);
     delete c;
@@ -93,6 +95,8 @@ MovieController NewMovieController(Movie theMovie, const Rect* movieRect, long s
     MovieController mc = OpenDefaultComponent(MovieControllerComponentType, ControllerSubType(theMovie));
     ControllerObject* c = Find(mc);
     if (!c) return tb::qt::Fail<MovieController>(memFullErr, nullptr);
+    c->self = mc;
+    c->vrController = ControllerSubType(theMovie) == kQTVRQTVRType;
     c->movie = theMovie;
     c->visible = !(someFlags & mcNotVisible);
     c->useBadge = (someFlags & mcWithBadge) != 0;

@@ -75,6 +75,31 @@ void DrawSlider(const ControllerObject& c, const Rect& r, bool active) {
     Paint(Rect{short(r.top + 2), short(x - 2), short(r.bottom - 2), short(x + 2)}, kGlyph);
 }
 
+bool Shown(const Rect& r) {
+    return r.right > r.left;
+}
+
+// Back (a triangle), zoom out (-), zoom in (+), hot spots (a frame), translate (a cross of arrows).
+void DrawVRButtons(const BarLayout& l) {
+    if (Shown(l.back)) Triangle(l.back, false);
+    const auto cv = [](const Rect& r) { return (r.top + r.bottom) / 2; };
+    const auto ch = [](const Rect& r) { return (r.left + r.right) / 2; };
+    if (Shown(l.zoomOut)) Line(l.zoomOut.left + 4, cv(l.zoomOut), l.zoomOut.right - 5, cv(l.zoomOut));
+    if (Shown(l.zoomIn)) {
+        Line(l.zoomIn.left + 4, cv(l.zoomIn), l.zoomIn.right - 5, cv(l.zoomIn));
+        Line(ch(l.zoomIn), l.zoomIn.top + 4, ch(l.zoomIn), l.zoomIn.bottom - 5);
+    }
+    if (Shown(l.hotSpots)) {
+        Rect r = l.hotSpots;
+        InsetRect(&r, 4, 4);
+        FrameRect(&r);
+    }
+    if (Shown(l.translate)) {
+        Line(l.translate.left + 3, cv(l.translate), l.translate.right - 4, cv(l.translate));
+        Line(ch(l.translate), l.translate.top + 3, ch(l.translate), l.translate.bottom - 4);
+    }
+}
+
 void DrawBar(const ControllerObject& c) {
     const Rect& bar = c.bar;
     if (bar.right <= bar.left || bar.bottom <= bar.top) return;
@@ -84,6 +109,10 @@ void DrawBar(const ControllerObject& c) {
     if (!c.movie) return;
     const BarLayout l = Layout(c);
     RGBForeColor(c.active ? &kGlyph : &kDimmed);
+    if (c.vrController) {
+        DrawVRButtons(l);
+        return;
+    }
     if (l.speaker.right > l.speaker.left) DrawSpeaker(l.speaker, GetMovieVolume(c.movie) <= 0);
     RGBForeColor(c.active ? &kGlyph : &kDimmed);
     if (l.play.right > l.play.left) DrawPlay(l.play, IsPlaying(c));

@@ -5,6 +5,7 @@
 
 #include "QuickTime.h"
 #include "quicktime/controller/ControllerInternal.h"
+#include "quicktime/vr/VRInternal.h"
 
 namespace tb::mc {
 
@@ -48,7 +49,41 @@ ComponentResult ChangeVolume(MovieController mc, ControllerObject& c, short delt
     return SetVolume(mc, short(v));
 }
 
+// A press in a VR movie: pans while the button is down, triggers a hot spot released over.
+ComponentResult TrackVRMouse(QTVRInstance vr, Point where, long when, long modifiers) {
+    if (!QTVRGetMouseDownTracking(vr)) return noErr;
+    UInt32 hotSpot = 0;
+    OSErr err = QTVRMouseDown(vr, where, UInt32(when), UInt16(modifiers), &hotSpot, nullptr);
+    Point at = where;
+    while (err == noErr && StillDown() && tb::vr::Find(vr)) {
+        GetMouse(&at);
+        err = QTVRMouseStillDownExtended(vr, at, &hotSpot, nullptr, TickCount(), UInt16(modifiers));
+    }
+    if (err == noErr && tb::vr::Find(vr))
+        err = QTVRMouseUpExtended(vr, at, &hotSpot, nullptr, TickCount(), UInt16(modifiers));
+    return err;
+}
+
 } // namespace
+
+ComponentResult ClickVRButton(MovieController mc, Part part) {
+    QTVRInstance vr = tb::vr::InstanceOf(mc);
+    tb::vr::InstanceObject* o = tb::vr::Find(vr);
+    if (!o) return noErr;
+    switch (part) {
+    case Part::back:
+        return QTVRGoToNodeID(vr, kQTVRPreviousNode);
+    case Part::zoomOut:
+        return QTVRSetFieldOfView(vr, QTVRGetFieldOfView(vr) * 1.25f);
+    case Part::zoomIn:
+        return QTVRSetFieldOfView(vr, QTVRGetFieldOfView(vr) * 0.8f);
+    case Part::hotSpots:
+        o->showHotSpots = !o->showHotSpots;
+        return noErr;
+    default:
+        return noErr;
+    }
+}
 
 } // namespace tb::mc
 
@@ -73,7 +108,14 @@ ComponentResult MCClick(MovieController mc, WindowRef, Point where, long when, l
     case Part::movie:
         result = Act(mc, mcActionMovieClick, &event, &handled);
         if (handled || result != noErr || !Find(mc)) return result;
+        if (QTVRInstance vr = tb::vr::InstanceOf(mc)) return TrackVRMouse(vr, where, when, modifiers);
         return TogglePlay(mc);
+    case Part::back:
+    case Part::zoomOut:
+    case Part::zoomIn:
+    case Part::hotSpots:
+    case Part::translate:
+        return ClickVRButton(mc, HitTest(*c, where));
     case Part::play:
         return TogglePlay(mc);
     case Part::speaker:
@@ -137,6 +179,7 @@ ComponentResult MCIdle(MovieController mc) {
     ControllerObject* c = Find(mc);
     if (!c || handled || result != noErr) return result;
     if (c->movie) MoviesTask(c->movie, 0);
+    if (QTVRInstance vr = tb::vr::InstanceOf(mc)) tb::vr::Idle(vr, c->port);
     return noErr;
 }
 

@@ -19,6 +19,8 @@ struct EditSnapshot {
 };
 
 struct ControllerObject {
+    MovieController self = nullptr;
+    bool vrController = false; // QuickTime VR's controller: its own buttons in the bar
     Movie movie = nullptr;
     Rect bar{}; // the bar's rectangle in the port's coordinates
     bool attached = true;
@@ -66,9 +68,26 @@ Rect Bounds(const ControllerObject& c);
 void AttachBar(ControllerObject& c);
 bool HasSound(const ControllerObject& c);
 
-enum class Part { none, speaker, play, slider, stepBack, stepForward, custom, badge, movie };
+enum class Part {
+    none,
+    speaker,
+    play,
+    slider,
+    stepBack,
+    stepForward,
+    custom,
+    badge,
+    movie,
+    back,
+    zoomOut,
+    zoomIn,
+    hotSpots,
+    translate,
+};
 struct BarLayout {
     Rect speaker{}, play{}, slider{}, stepBack{}, stepForward{}, custom{};
+    Rect back{}, zoomOut{}, zoomIn{}, hotSpots{}, translate{}; // a VR controller's
+    Rect label{};                                              // its help text
 };
 BarLayout Layout(const ControllerObject& c);
 Rect BadgeRect(const ControllerObject& c);
@@ -78,6 +97,8 @@ TimeValue SliderTime(const ControllerObject& c, const Rect& slider, short h);
 short SliderPosition(const ControllerObject& c, const Rect& slider, TimeValue time);
 
 bool IsPlaying(const ControllerObject& c);
+// A click on one of a VR controller's buttons.
+ComponentResult ClickVRButton(MovieController mc, Part part);
 ComponentResult TogglePlay(MovieController mc);
 
 } // namespace tb::mc

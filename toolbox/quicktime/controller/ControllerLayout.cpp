@@ -78,6 +78,21 @@ BarLayout Layout(const ControllerObject& c) {
             right = short(right - kButton);
         }
     };
+    if (c.vrController) {
+        // Back, zoom out, zoom in, show hot spots, translate; the rest shows the help text.
+        const struct {
+            Rect* r;
+            UInt32 flag;
+        } buttons[] = {{&l.back, mcFlagQTVRSuppressBackBtn},
+                       {&l.zoomOut, mcFlagQTVRSuppressZoomBtns},
+                       {&l.zoomIn, mcFlagQTVRSuppressZoomBtns},
+                       {&l.hotSpots, mcFlagQTVRSuppressHotSpotBtn},
+                       {&l.translate, mcFlagQTVRSuppressTranslateBtn}};
+        for (const auto& b : buttons)
+            if (!(c.flags & b.flag)) take(*b.r, true);
+        if (!(c.flags & mcFlagQTVRSuppressHelpText) && right > left) l.label = Rect{top, left, bottom, right};
+        return l;
+    }
     const bool speaker = !(c.flags & mcFlagSuppressSpeakerButton) &&
                          (HasSound(c) || (c.explicitFlags & mcFlagSuppressSpeakerButton));
     if (speaker) take(l.speaker, true);
@@ -106,6 +121,11 @@ Part HitTest(const ControllerObject& c, Point where) {
         if (Contains(l.stepBack, where)) return Part::stepBack;
         if (Contains(l.stepForward, where)) return Part::stepForward;
         if (Contains(l.custom, where)) return Part::custom;
+        if (Contains(l.back, where)) return Part::back;
+        if (Contains(l.zoomOut, where)) return Part::zoomOut;
+        if (Contains(l.zoomIn, where)) return Part::zoomIn;
+        if (Contains(l.hotSpots, where)) return Part::hotSpots;
+        if (Contains(l.translate, where)) return Part::translate;
         return Part::none;
     }
     if (!c.visible && c.useBadge && Contains(BadgeRect(c), where)) return Part::badge;
