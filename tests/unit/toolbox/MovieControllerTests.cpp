@@ -441,6 +441,46 @@ TEST_F(MovieControllerTest, DrawingPaintsTheFrameAndTheBarOrTheBadge) {
     DisposeMovie(m);
 }
 
+TEST_F(MovieControllerTest, PlayerEventsReachTheControllerThatTheyConcern) {
+    Movie m = OpenClip();
+    MovieController mc = Make(m);
+    MCDoAction(mc, mcActionSetKeysEnabled, Value(true));
+    EventRecord e = {};
+    e.what = mouseDown;
+    e.where = Point{150, 150}; // outside
+    EXPECT_EQ(0, MCIsPlayerEvent(mc, &e));
+    e.where = Point{60, 40}; // the play button
+    EXPECT_EQ(1, MCIsPlayerEvent(mc, &e));
+    EXPECT_NE(0, GetMovieRate(m));
+    e = {};
+    e.what = keyDown;
+    e.message = ' ';
+    EXPECT_EQ(0, MCIsPlayerEvent(mc, &e)) << "an inactive controller takes no keys";
+    MCActivate(mc, nullptr, true);
+    EXPECT_EQ(1, MCIsPlayerEvent(mc, &e));
+    EXPECT_EQ(0, GetMovieRate(m));
+    e = {};
+    e.what = nullEvent;
+    EXPECT_EQ(0, MCIsPlayerEvent(mc, &e));
+    EXPECT_EQ(0, MCIsPlayerEvent(mc, nullptr));
+    DisposeMovieController(mc);
+    DisposeMovie(m);
+}
+
+TEST_F(MovieControllerTest, SetMovieMovesTheMovieToThePointAndTheBarFollows) {
+    Movie m = OpenClip();
+    MovieController mc = Make(m);
+    EXPECT_EQ(noErr, MCSetMovie(mc, m, nullptr, Point{100, 5}));
+    EXPECT_TRUE(SameRect(BoundsOf(mc), 100, 5, 164, 165));
+    EXPECT_EQ(noErr, MCMovieChanged(mc, m));
+    EXPECT_EQ(paramErr, MCMovieChanged(mc, nullptr));
+    EXPECT_EQ(noErr, MCSetMovie(mc, nullptr, nullptr, Point{0, 0}));
+    EXPECT_EQ(nullptr, MCGetIndMovie(mc, 0));
+    EXPECT_EQ(paramErr, MCDoAction(mc, mcActionPlay, Value(0x10000))) << "no movie to play";
+    DisposeMovieController(mc);
+    DisposeMovie(m);
+}
+
 } // namespace
 
 } // namespace movietest
