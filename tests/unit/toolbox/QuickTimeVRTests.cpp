@@ -5,6 +5,7 @@
 #include "QuickTimeVR.h"
 #include "tests/fixtures/MovieVRFixtures.h"
 #include "tests/unit/toolbox/ControllerTestSupport.h"
+#include "tests/unit/toolbox/QDTests.h"
 
 namespace movietest {
 
@@ -255,6 +256,17 @@ TEST_F(QuickTimeVRTest, TheVRBarHasItsOwnButtonsAndTheirFlagsHideThem) {
     MCDoAction(fController, mcActionSetFlags, Value(long(mcFlagQTVRSuppressBackBtn)));
     MCClick(fController, nullptr, Point{58, 5}, 0, 0);
     EXPECT_NEAR(75.0, QTVRGetFieldOfView(fVR), 1e-3) << "without back, zoom out comes first";
+}
+
+TEST_F(QuickTimeVRTest, TheHotSpotButtonOutlinesTheHotSpots) {
+    World world(32, 200, 200);
+    MCSetControllerPort(fController, world.get());
+    MCDraw(fController, nullptr);
+    EXPECT_FALSE(kBlue == world.Pixel(0, 10));
+    MCClick(fController, nullptr, Point{58, 55}, 0, 0); // the fourth button
+    MCDraw(fController, nullptr);
+    EXPECT_EQ(kBlue, world.Pixel(0, 10)) << "the link's left edge";
+    EXPECT_EQ(kBlue, world.Pixel(30, 10)) << "the URL's left edge";
 }
 
 TEST_F(ControllerTest, OnlyATrackOfNodesMakesAnInstance) {

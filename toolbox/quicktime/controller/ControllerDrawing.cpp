@@ -2,6 +2,7 @@
 // drawn with QuickDraw in the controller's port and inside its clip.
 #include "QuickTime.h"
 #include "quicktime/controller/ControllerInternal.h"
+#include "quicktime/vr/VRInternal.h"
 
 namespace tb::mc {
 
@@ -174,6 +175,7 @@ ComponentResult MCDraw(MovieController mc, WindowRef w) {
     if (savedClip) GetClip(savedClip);
     if (c->clip) SetClip(c->clip);
     if (c->movie) DrawMovie(*c);
+    if (QTVRInstance vr = tb::vr::InstanceOf(mc)) tb::vr::DrawHotSpots(vr);
     if (c->visible)
         DrawBar(*c);
     else if (c->useBadge && c->movie) {

@@ -70,10 +70,6 @@ void ForgetController(MovieController mc) {
         it = it->second->controller == mc ? all.erase(it) : std::next(it);
 }
 
-void ResetVR() {
-    Instances().clear();
-}
-
 } // namespace tb::vr
 
 using namespace tb::vr;

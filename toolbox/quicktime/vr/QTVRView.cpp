@@ -110,6 +110,20 @@ void Idle(QTVRInstance qtvr, CGrafPtr port) {
     if (now) Report(qtvr, now, kQTVRHotSpotEnter);
 }
 
+void DrawHotSpots(QTVRInstance qtvr) {
+    InstanceObject* vr = Find(qtvr);
+    if (!vr || !vr->showHotSpots) return;
+    Rect box;
+    GetMovieBox(vr->movie, &box);
+    const RGBColor outline = {0x0000, 0x0000, 0xFFFF};
+    RGBForeColor(&outline);
+    for (const qtf::VRHotSpot& s : vr->nodes[vr->current].hotSpots) {
+        Rect r = {s.rect[0], s.rect[1], s.rect[2], s.rect[3]};
+        OffsetRect(&r, box.left, box.top);
+        FrameRect(&r);
+    }
+}
+
 } // namespace tb::vr
 
 using namespace tb::vr;

@@ -49,6 +49,7 @@ void ForgetController(MovieController mc);
 // Idle time of a VR controller: the mouse-over-hot-spot procedure hears of the hot spot under the
 // mouse when it changes.
 void Idle(QTVRInstance qtvr, CGrafPtr port);
-void ResetVR();
+// With the hot-spot button on, the current node's hot spots are outlined over the movie.
+void DrawHotSpots(QTVRInstance qtvr);
 
 } // namespace tb::vr
