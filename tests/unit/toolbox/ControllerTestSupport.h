@@ -9,13 +9,27 @@
 
 namespace movietest {
 
+// Reference values are longs, which cannot hold a pointer on every build: a test's objects go by
+// their place in a table instead.
+inline std::vector<void*>& RefTable() {
+    static std::vector<void*> table;
+    return table;
+}
+inline long RefOf(void* object) {
+    RefTable().push_back(object);
+    return long(RefTable().size() - 1);
+}
+template <typename T> T* FromRef(long refCon) {
+    return static_cast<T*>(RefTable().at(size_t(refCon)));
+}
+
 // Records every action it is given; refuses those in `refuse`.
 struct FilterLog {
     std::vector<short> actions;
     std::vector<short> refuse;
     MovieController disposeOn = nullptr; // disposes this controller from inside the filter
     static Boolean Filter(MovieController mc, short action, void*, long refCon) {
-        auto* log = reinterpret_cast<FilterLog*>(refCon);
+        auto* log = FromRef<FilterLog>(refCon);
         log->actions.push_back(action);
         if (log->disposeOn == mc) {
             log->disposeOn = nullptr;

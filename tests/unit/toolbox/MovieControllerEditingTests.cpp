@@ -42,7 +42,7 @@ TEST_F(ControllerEditingTest, ClearTakesTheSelectionOutAndUndoPutsItBack) {
     Movie m = OpenClip();
     MovieController mc = Make(m);
     FilterLog log;
-    MCSetActionFilterWithRefCon(mc, &FilterLog::Filter, long(&log));
+    MCSetActionFilterWithRefCon(mc, &FilterLog::Filter, RefOf(&log));
     EXPECT_EQ(noErr, MCEnableEditing(mc, true));
     EXPECT_EQ(1, MCIsEditingEnabled(mc));
     SetMovieSelection(m, 600, 600);

@@ -165,7 +165,7 @@ TEST_F(MovieControllerTest, TheFilterHearsEveryActionAndCanRefuseIt) {
     MovieController mc = Make(m);
     FilterLog log;
     log.refuse = {mcActionPlay};
-    EXPECT_EQ(noErr, MCSetActionFilterWithRefCon(mc, &FilterLog::Filter, long(&log)));
+    EXPECT_EQ(noErr, MCSetActionFilterWithRefCon(mc, &FilterLog::Filter, RefOf(&log)));
     EXPECT_EQ(noErr, MCDoAction(mc, mcActionPlay, Value(0x10000)));
     EXPECT_EQ(0, GetMovieRate(m)) << "refused";
     MCDoAction(mc, mcActionSetVolume, Value(0x40));
@@ -180,7 +180,7 @@ TEST_F(MovieControllerTest, AFilterThatDisposesTheControllerEndsTheCall) {
     MovieController mc = Make(m);
     FilterLog log;
     log.disposeOn = mc;
-    MCSetActionFilterWithRefCon(mc, &FilterLog::Filter, long(&log));
+    MCSetActionFilterWithRefCon(mc, &FilterLog::Filter, RefOf(&log));
     const Point play = {60, 40}; // v, h: the play button
     EXPECT_EQ(noErr, MCClick(mc, nullptr, play, 0, 0));
     EXPECT_EQ(long(badComponentInstance), long(MCIdle(mc)));
@@ -192,7 +192,7 @@ TEST_F(MovieControllerTest, ClicksOnTheBarsPartsActThroughTheFilter) {
     Movie m = OpenClip();
     MovieController mc = Make(m); // movie 20..180 x 10..58, bar 58..74
     FilterLog log;
-    MCSetActionFilterWithRefCon(mc, &FilterLog::Filter, long(&log));
+    MCSetActionFilterWithRefCon(mc, &FilterLog::Filter, RefOf(&log));
     // The speaker is the first button (the movie has sound), then play; the step buttons end the bar.
     MCClick(mc, nullptr, Point{60, 40}, 0, 0);
     EXPECT_EQ((std::vector<short>{mcActionMouseDown, mcActionPlay}), log.actions);
@@ -234,7 +234,7 @@ TEST_F(MovieControllerTest, TheCustomButtonAndSuppressedStepButtonsChangeTheBar)
     Movie m = OpenClip();
     MovieController mc = Make(m);
     FilterLog log;
-    MCSetActionFilterWithRefCon(mc, &FilterLog::Filter, long(&log));
+    MCSetActionFilterWithRefCon(mc, &FilterLog::Filter, RefOf(&log));
     MCDoAction(mc, mcActionSetFlags, Value(mcFlagSuppressStepButtons | mcFlagsUseCustomButton));
     log.actions.clear();
     MCClick(mc, nullptr, Point{60, 170}, 0, 0);
@@ -249,7 +249,7 @@ TEST_F(MovieControllerTest, TheBadgeOfAHiddenControllerShowsItAndTheSizeChangeIs
     MovieController mc = Make(m, mcTopLeftMovie | mcNotVisible | mcWithBadge);
     EXPECT_EQ(0, MCGetVisible(mc));
     FilterLog log;
-    MCSetActionFilterWithRefCon(mc, &FilterLog::Filter, long(&log));
+    MCSetActionFilterWithRefCon(mc, &FilterLog::Filter, RefOf(&log));
     MCClick(mc, nullptr, Point{50, 25}, 0, 0); // the badge: the movie's bottom-left corner
     EXPECT_EQ(1, MCGetVisible(mc));
     EXPECT_TRUE(log.Heard(mcActionBadgeClick));
@@ -284,7 +284,7 @@ TEST_F(MovieControllerTest, KeysActOnlyWhenEnabled) {
     EXPECT_NE(0, GetMovieRate(m));
     FilterLog log;
     log.refuse = {mcActionKey};
-    MCSetActionFilterWithRefCon(mc, &FilterLog::Filter, long(&log));
+    MCSetActionFilterWithRefCon(mc, &FilterLog::Filter, RefOf(&log));
     EXPECT_EQ(1, MCKey(mc, ' ', 0)) << "the filter took it";
     EXPECT_NE(0, GetMovieRate(m));
     DisposeMovieController(mc);

@@ -25,21 +25,21 @@ struct VRLog {
     bool cancelIntercept = false;
 
     static OSErr Enter(QTVRInstance, UInt32 node, SInt32 refCon) {
-        reinterpret_cast<VRLog*>(refCon)->entered.push_back(node);
+        FromRef<VRLog>(refCon)->entered.push_back(node);
         return noErr;
     }
     static OSErr Leave(QTVRInstance, UInt32 from, UInt32 to, Boolean* cancel, SInt32 refCon) {
-        auto* log = reinterpret_cast<VRLog*>(refCon);
+        auto* log = FromRef<VRLog>(refCon);
         log->left.push_back({from, to});
         *cancel = log->cancelLeaving;
         return noErr;
     }
     static OSErr Over(QTVRInstance, UInt32 id, UInt32 flags, SInt32 refCon) {
-        reinterpret_cast<VRLog*>(refCon)->overHotSpot.push_back({id, flags});
+        FromRef<VRLog>(refCon)->overHotSpot.push_back({id, flags});
         return noErr;
     }
     static void Intercept(QTVRInstance, QTVRInterceptPtr msg, SInt32 refCon, Boolean* cancel) {
-        auto* log = reinterpret_cast<VRLog*>(refCon);
+        auto* log = FromRef<VRLog>(refCon);
         if (msg->selector == SInt32(kQTVRTriggerHotSpotSelector))
             log->triggered.push_back(UInt32(uintptr_t(msg->parameter[0])));
         else
@@ -123,8 +123,8 @@ TEST_F(QuickTimeVRTest, NodeInformationAndTheWorldComeAsAtomContainers) {
 
 TEST_F(QuickTimeVRTest, LeavingANodeCanBeRefusedAndEnteringIsHeard) {
     VRLog log;
-    QTVRSetEnteringNodeProc(fVR, &VRLog::Enter, SInt32(&log), 0);
-    QTVRSetLeavingNodeProc(fVR, &VRLog::Leave, SInt32(&log), 0);
+    QTVRSetEnteringNodeProc(fVR, &VRLog::Enter, SInt32(RefOf(&log)), 0);
+    QTVRSetLeavingNodeProc(fVR, &VRLog::Leave, SInt32(RefOf(&log)), 0);
     log.cancelLeaving = true;
     EXPECT_EQ(noErr, QTVRGoToNodeID(fVR, 20));
     EXPECT_EQ(10u, QTVRGetCurrentNodeID(fVR));
@@ -143,7 +143,7 @@ TEST_F(QuickTimeVRTest, ViewChangesPassTheInterceptProcedureInRadians) {
     VRLog log;
     for (QTVRProcSelector s : {kQTVRSetPanAngleSelector, kQTVRSetTiltAngleSelector,
                                kQTVRSetFieldOfViewSelector, kQTVRSetViewCenterSelector})
-        EXPECT_EQ(noErr, QTVRInstallInterceptProc(fVR, s, &VRLog::Intercept, SInt32(&log), 0));
+        EXPECT_EQ(noErr, QTVRInstallInterceptProc(fVR, s, &VRLog::Intercept, SInt32(RefOf(&log)), 0));
     EXPECT_EQ(noErr, QTVRSetAngularUnits(fVR, kQTVRDegrees));
     EXPECT_EQ(noErr, QTVRSetPanAngle(fVR, 90));
     ASSERT_EQ(1u, log.intercepted.size());
@@ -182,7 +182,7 @@ TEST_F(QuickTimeVRTest, HotSpotsAreFoundByPointAndTriggeredThroughTheInterceptPr
     EXPECT_EQ(invalidHotSpotIDErr, QTVRGetHotSpotType(fVR, 7, &type));
 
     VRLog log;
-    QTVRInstallInterceptProc(fVR, kQTVRTriggerHotSpotSelector, &VRLog::Intercept, SInt32(&log), 0);
+    QTVRInstallInterceptProc(fVR, kQTVRTriggerHotSpotSelector, &VRLog::Intercept, SInt32(RefOf(&log)), 0);
     log.cancelIntercept = true;
     EXPECT_EQ(noErr, QTVRTriggerHotSpot(fVR, 5, nullptr, 0));
     EXPECT_EQ(10u, QTVRGetCurrentNodeID(fVR)) << "cancelled";
@@ -197,7 +197,7 @@ struct URLFilter {
     static Boolean Filter(MovieController, short action, void* params, long refCon) {
         if (action == mcActionLinkToURL) {
             Handle h = static_cast<Handle>(params);
-            reinterpret_cast<URLFilter*>(refCon)->url.assign(*h, size_t(GetHandleSize(h)));
+            FromRef<URLFilter>(refCon)->url.assign(*h, size_t(GetHandleSize(h)));
         }
         return false;
     }
@@ -205,7 +205,7 @@ struct URLFilter {
 
 TEST_F(QuickTimeVRTest, AURLHotSpotSendsItsURLToTheController) {
     URLFilter filter;
-    MCSetActionFilterWithRefCon(fController, &URLFilter::Filter, long(&filter));
+    MCSetActionFilterWithRefCon(fController, &URLFilter::Filter, RefOf(&filter));
     EXPECT_EQ(noErr, QTVRTriggerHotSpot(fVR, 6, nullptr, 0));
     EXPECT_EQ("http://example.com/", filter.url);
 }
@@ -229,7 +229,7 @@ TEST_F(QuickTimeVRTest, AClickOnALinkGoesThroughAndADragPans) {
 
 TEST_F(QuickTimeVRTest, IdleTellsTheHotSpotProcedureWhereTheMouseGoes) {
     VRLog log;
-    QTVRSetMouseOverHotSpotProc(fVR, &VRLog::Over, SInt32(&log), 0);
+    QTVRSetMouseOverHotSpotProc(fVR, &VRLog::Over, SInt32(RefOf(&log)), 0);
     const Point path[] = {{40, 40}, {5, 5}, {6, 6}, {5, 35}, {40, 40}};
     for (Point p : path) {
         TBEvents_SetMouse(p);
