@@ -328,6 +328,14 @@ TEST_F(MovieControllerTest, PlayingTheSelectionStaysInsideIt) {
     TBQT_AdvanceClock(3000);
     MCIdle(mc);
     EXPECT_EQ(1200, MCGetCurrentTime(mc, nullptr));
+    MCDoAction(mc, mcActionSetPlaySelection, Value(false));
+    TimeValue segment = 0, length = 0;
+    GetMovieActiveSegment(m, &segment, &length);
+    EXPECT_EQ(-1, segment) << "the whole movie again";
+    SetMovieActiveSegment(m, 300, 300);
+    MCDoAction(mc, mcActionSetSelectionBegin, &begin);
+    GetMovieActiveSegment(m, &segment, &length);
+    EXPECT_EQ(300, segment) << "the client's own segment stays";
     DisposeMovieController(mc);
     DisposeMovie(m);
 }

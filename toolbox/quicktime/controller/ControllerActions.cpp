@@ -200,7 +200,8 @@ ComponentResult Perform(MovieController mc, ControllerObject& c, short action, v
         GetMovieSelection(m, &start, &duration);
         (action == mcActionSetSelectionBegin ? start : duration) = RecordTime(m, r);
         SetMovieSelection(m, start, duration);
-        if (GetMoviesError() == noErr) ApplyPlaySelection(c);
+        // A segment the client set itself stays unless the selection is being played.
+        if (GetMoviesError() == noErr && c.playSelection) ApplyPlaySelection(c);
         return GetMoviesError();
     }
     case mcActionGetSelectionBegin:
