@@ -1,4 +1,5 @@
 // Editing through the movie controller: cut, copy, clear, paste and undo of the selection.
+#include "Scrap.h"
 #include "tests/unit/toolbox/ControllerTestSupport.h"
 #include "tests/unit/toolbox/QDTests.h"
 
@@ -119,6 +120,44 @@ TEST_F(ControllerEditingTest, PastingACutMovesItAndAForeignMovieIsRefused) {
     EXPECT_EQ(noErr, MCPaste(mc, nullptr)) << "nothing to paste";
     DisposeMovie(foreign);
     DisposeMovie(cut);
+    DisposeMovieController(mc);
+    DisposeMovie(m);
+}
+
+TEST_F(ControllerEditingTest, ACutPutOnTheScrapIsPastedBackFromIt) {
+    Movie m = OpenClip();
+    MovieController mc = Make(m);
+    MCEnableEditing(mc, true);
+    ClearCurrentScrap();
+    long info = 0;
+    MCGetControllerInfo(mc, &info);
+    EXPECT_FALSE(info & mcInfoPasteAvailable);
+    SetMovieSelection(m, 0, 600);
+    Movie cut = MCCut(mc);
+    ASSERT_NE(nullptr, cut);
+    EXPECT_EQ(noErr, PutMovieOnScrap(cut, 0));
+    DisposeMovie(cut);
+    MCGetControllerInfo(mc, &info);
+    EXPECT_TRUE(info & mcInfoPasteAvailable);
+
+    Movie fromScrap = NewMovieFromScrap(0);
+    ASSERT_NE(nullptr, fromScrap);
+    EXPECT_EQ(600, GetMovieDuration(fromScrap));
+    EXPECT_EQ(kRed, ColourAt(fromScrap, 0)) << "the scrap holds the movie with its samples";
+    DisposeMovie(fromScrap);
+
+    const long live = TBQT_LiveMovies();
+    SetMovieSelection(m, 1200, 0);
+    EXPECT_EQ(noErr, MCPaste(mc, nullptr));
+    EXPECT_EQ(1800, GetMovieDuration(m));
+    EXPECT_EQ(kRed, ColourAt(m, 1300));
+    EXPECT_EQ(live, TBQT_LiveMovies()) << "the scrap's movie went after the paste";
+
+    ClearCurrentScrap();
+    EXPECT_EQ(noErr, MCPaste(mc, nullptr)) << "an empty scrap pastes nothing";
+    EXPECT_EQ(1800, GetMovieDuration(m));
+    EXPECT_EQ(nullptr, NewMovieFromScrap(0));
+    EXPECT_EQ(noMovieFound, GetMoviesError());
     DisposeMovieController(mc);
     DisposeMovie(m);
 }

@@ -187,15 +187,23 @@ ComponentResult MCClear(MovieController mc) {
     return noErr;
 }
 
-// Pastes a movie made over the same sample data (a cut or copy of this movie): its edits go in at
-// the selection, which they replace, track by track (matched by track ID). Another movie's samples
-// cannot be reached through edits, and such a paste is refused.
+// Pastes a movie made over the same sample data (a cut or copy of this movie, or the scrap's movie
+// while it is one): its edits go in at the selection, which they replace, track by track (matched by
+// track ID). Another movie's samples cannot be reached through edits, and such a paste is refused.
 ComponentResult MCPaste(MovieController mc, Movie srcMovie) {
     ControllerObject* c = Find(mc);
     if (!c) return badComponentInstance;
     tb::qt::MovieObject* m = EditableMovie(c);
     if (!m) return cantDoThatInCurrentMode;
-    if (!srcMovie) return noErr; // no movie scrap in this toolbox: nothing to paste
+    if (!srcMovie) {
+        // The scrap's movie, made for the paste and gone after it.
+        tb::qt::MovieObject* scrap = MovieFromScrap();
+        if (!scrap) return noErr;
+        const Movie temporary = tb::qt::ToMovie(scrap);
+        const ComponentResult result = MCPaste(mc, temporary);
+        DisposeMovie(temporary);
+        return result;
+    }
     tb::qt::MovieObject* src = tb::qt::FindMovie(srcMovie);
     if (!src) return invalidMovie;
     if (src == m || !m->source || src->source != m->source) return cantDoThatInCurrentMode;

@@ -7,7 +7,16 @@
 #include "MovieController.h"
 #include "quicktime/format/MovieAtoms.h"
 
+namespace tb::qt {
+struct MovieObject;
+}
+
 namespace tb::mc {
+
+// The movie the scrap holds, as a new movie (over the original samples while the scrap still holds
+// what PutMovieOnScrap put there); null when the scrap holds no movie.
+qt::MovieObject* MovieFromScrap();
+bool ScrapMovieBytes(qtf::Bytes& bytes);
 
 // What an edit changed, kept so that MCUndo can put it back.
 struct EditSnapshot {

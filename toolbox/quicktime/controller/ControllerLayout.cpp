@@ -319,6 +319,8 @@ ComponentResult MCGetControllerInfo(MovieController mc, long* someFlags) {
     if (c->looping && c->palindrome) f |= mcInfoIsInPalindrome;
     if (c->editing && c->movie) {
         f |= mcInfoEditingEnabled;
+        tb::qtf::Bytes scrap;
+        if (ScrapMovieBytes(scrap)) f |= mcInfoPasteAvailable;
         TimeValue start = 0, duration = 0;
         GetMovieSelection(c->movie, &start, &duration);
         if (duration > 0) f |= mcInfoCutAvailable | mcInfoCopyAvailable | mcInfoClearAvailable;
