@@ -445,6 +445,18 @@ TEST_F(MovieControllerTest, DrawingPaintsTheFrameAndTheBarOrTheBadge) {
     const RGBColor badge = {0xFFFF, 0xCCCC, 0x0000};
     EXPECT_EQ(badge, world.Pixel(25, 50));
     EXPECT_EQ(kWhite, world.Pixel(36, 60)) << "no bar";
+    EXPECT_EQ(kWhite, world.Pixel(19, 30)) << "no frame unless asked for";
+    DisposeMovieController(mc);
+
+    mc = Make(m, mcTopLeftMovie | mcWithFrame);
+    MCSetControllerPort(mc, world.get());
+    MCDraw(mc, nullptr);
+    const RGBColor edge = {0x5555, 0x5555, 0x5555};
+    EXPECT_EQ(edge, world.Pixel(19, 30)) << "the frame just outside the movie";
+    MCDoAction(mc, mcActionSetFlags, Value(mcFlagSuppressMovieFrame));
+    world.Paint(Rect{0, 0, 240, 240}, kWhite);
+    MCDraw(mc, nullptr);
+    EXPECT_EQ(kWhite, world.Pixel(19, 30)) << "suppressed";
     DisposeMovieController(mc);
     DisposeMovie(m);
 }

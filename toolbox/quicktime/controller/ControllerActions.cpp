@@ -102,7 +102,6 @@ ComponentResult Step(ControllerObject& c, long steps) {
 } // namespace
 
 ComponentResult Perform(MovieController mc, ControllerObject& c, short action, void* params) {
-    (void)mc;
     Movie m = c.movie;
     switch (action) {
     case mcActionIdle:

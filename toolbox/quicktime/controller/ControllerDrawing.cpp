@@ -175,6 +175,12 @@ ComponentResult MCDraw(MovieController mc, WindowRef w) {
     if (savedClip) GetClip(savedClip);
     if (c->clip) SetClip(c->clip);
     if (c->movie) DrawMovie(*c);
+    if (c->movie && c->frame && !(c->flags & mcFlagSuppressMovieFrame)) {
+        Rect outline = MovieBox(*c);
+        InsetRect(&outline, -1, -1);
+        RGBForeColor(&kBarEdge);
+        FrameRect(&outline);
+    }
     if (QTVRInstance vr = tb::vr::InstanceOf(mc)) tb::vr::DrawHotSpots(vr);
     if (c->visible)
         DrawBar(*c);

@@ -50,8 +50,7 @@ struct ControllerObject {
     bool looping = false;
     bool palindrome = false;
     bool editing = false;
-    bool frame = false;
-    short mutedVolume = 0x100; // the volume to come back to when the speaker is clicked again
+    bool frame = false; // a one-pixel frame around the movie (unless the flags suppress it)
     bool canUndo = false;
     EditSnapshot undo;
 };
