@@ -93,7 +93,7 @@ TEST_F(ControllerEditingTest, CopyAndCutGiveAMovieOfTheSelection) {
     DisposeMovie(m);
 }
 
-TEST_F(ControllerEditingTest, PastingACutMovesItAndAForeignMovieIsRefused) {
+TEST_F(ControllerEditingTest, PastingACutMovesIt) {
     Movie m = OpenClip();
     MovieController mc = Make(m);
     MCEnableEditing(mc, true);
@@ -111,14 +111,7 @@ TEST_F(ControllerEditingTest, PastingACutMovesItAndAForeignMovieIsRefused) {
     EXPECT_EQ(green, ColourAt(m, 0)) << "green comes first now";
     EXPECT_EQ(kRed, ColourAt(m, 1300)) << "and the red frame ends the movie";
 
-    MovieBuilder other;
-    other.AddVideoTrack(8, 8).Frame(0x123456, 600);
-    Write("other.mov", other);
-    Movie foreign = OpenFile("other.mov");
-    EXPECT_EQ(cantDoThatInCurrentMode, MCPaste(mc, foreign));
-    EXPECT_EQ(1800, GetMovieDuration(m));
-    EXPECT_EQ(noErr, MCPaste(mc, nullptr)) << "nothing to paste";
-    DisposeMovie(foreign);
+    EXPECT_EQ(paramErr, MCPaste(mc, m)) << "a movie into itself";
     DisposeMovie(cut);
     DisposeMovieController(mc);
     DisposeMovie(m);
@@ -158,6 +151,42 @@ TEST_F(ControllerEditingTest, ACutPutOnTheScrapIsPastedBackFromIt) {
     EXPECT_EQ(1800, GetMovieDuration(m));
     EXPECT_EQ(nullptr, NewMovieFromScrap(0));
     EXPECT_EQ(noMovieFound, GetMoviesError());
+    DisposeMovieController(mc);
+    DisposeMovie(m);
+}
+
+TEST_F(ControllerEditingTest, AnotherMoviesSamplesAreCopiedInAndUndoTakesThemOut) {
+    Movie m = OpenClip(false);
+    MovieController mc = Make(m);
+    MCEnableEditing(mc, true);
+    MovieBuilder other;
+    other.TimeScale(600);
+    other.AddVideoTrack(160, 48).Frame(0x0000FF, 300).Frame(0xFFFF00, 300);
+    other.AddTextTrack().Text("hello", 600);
+    Write("other.mov", other);
+    Movie foreign = OpenFile("other.mov");
+    ASSERT_NE(nullptr, foreign);
+    SetMovieSelection(m, 600, 600); // the green frame goes
+    EXPECT_EQ(noErr, MCPaste(mc, foreign));
+    DisposeMovie(foreign);
+    EXPECT_EQ(1800, GetMovieDuration(m));
+    EXPECT_EQ(2L, GetMovieTrackCount(m)) << "a text track was added for the text";
+    const RGBColor yellow = {0xFFFF, 0xFFFF, 0};
+    const struct {
+        TimeValue t;
+        RGBColor colour;
+    } frames[] = {{100, kRed}, {700, kBlue}, {1000, yellow}, {1300, kBlue}}; // pasted, then the original blue
+    for (const auto& f : frames)
+        EXPECT_EQ(f.colour, ColourAt(m, f.t)) << f.t;
+    TimeValue s = 0, d = 0;
+    GetMovieSelection(m, &s, &d);
+    EXPECT_EQ(600, s);
+    EXPECT_EQ(600, d);
+    EXPECT_EQ(noErr, MCUndo(mc));
+    EXPECT_EQ(1800, GetMovieDuration(m));
+    const RGBColor green = {0, 0xFFFF, 0};
+    EXPECT_EQ(green, ColourAt(m, 700)) << "the green frame is back";
+    EXPECT_EQ(0, GetTrackDuration(GetMovieIndTrack(m, 2))) << "the added track plays nothing";
     DisposeMovieController(mc);
     DisposeMovie(m);
 }

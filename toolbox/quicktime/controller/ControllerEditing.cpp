@@ -2,6 +2,7 @@
 // tracks' edit lists (the samples stay where they are), and one level of undo.
 #include <algorithm>
 
+#include "MacMemory.h"
 #include "QuickTime.h"
 #include "quicktime/QTInternal.h"
 #include "quicktime/controller/ControllerInternal.h"
@@ -66,10 +67,18 @@ EditSnapshot Snapshot(const qt::MovieObject& m) {
 }
 
 void Restore(qt::MovieObject& m, const EditSnapshot& s) {
-    for (size_t i = 0; i < m.tracks.size() && i < s.edits.size(); ++i) {
-        m.tracks[i]->data.edits = s.edits[i];
-        m.tracks[i]->data.duration = s.durations[i];
-        m.tracks[i]->data.hasEdits = s.hadEdits[i];
+    for (size_t i = 0; i < m.tracks.size(); ++i) {
+        auto& d = m.tracks[i]->data;
+        if (i < s.edits.size()) {
+            d.edits = s.edits[i];
+            d.duration = s.durations[i];
+            d.hasEdits = s.hadEdits[i];
+        } else {
+            // A track an edit added plays nothing once the edit is undone.
+            d.edits.clear();
+            d.duration = 0;
+            d.hasEdits = true;
+        }
     }
     m.header.selectionTime = uint32_t(s.selectionTime);
     m.header.selectionDuration = uint32_t(s.selectionDuration);
@@ -139,6 +148,99 @@ bool HasSelection(const qt::MovieObject& m) {
     return m.header.selectionDuration > 0;
 }
 
+int64_t Rescale(int64_t v, uint32_t from, uint32_t to) {
+    return from ? v * int64_t(to) / int64_t(from) : v;
+}
+
+// The samples a media time range of `from` covers, copied to the end of `into` (a media of the same
+// time scale): the edit that plays them there, in the destination movie's time scale.
+OSErr CopySamples(qt::TrackObject& from, qt::TrackObject& into, const EditEntry& e, uint32_t srcScale,
+                  uint32_t dstScale, EditEntry& piece) {
+    piece = EditEntry{uint64_t(Rescale(int64_t(e.duration), srcScale, dstScale)), -1, e.rate};
+    if (e.mediaTime < 0) return noErr;
+    const uint32_t mediaScale = from.data.media.timeScale;
+    const int64_t end = e.mediaTime + Rescale(int64_t(e.duration), srcScale, mediaScale);
+    Media source = qt::ToMedia(from.media.get()), target = qt::ToMedia(into.media.get());
+    Handle data = NewHandle(0);
+    Handle description = NewHandle(0);
+    if (!data || !description) {
+        if (data) DisposeHandle(data);
+        return memFullErr;
+    }
+    OSErr err = BeginMediaEdits(target);
+    for (int64_t t = e.mediaTime; err == noErr && t < end;) {
+        long size = 0, count = 0, index = 0;
+        TimeValue start = 0, each = 0, added = 0;
+        short flags = 0;
+        err =
+            GetMediaSample(source, data, 0, &size, TimeValue(t), &start, &each,
+                           reinterpret_cast<SampleDescriptionHandle>(description), &index, 1, &count, &flags);
+        if (err != noErr) break;
+        err = AddMediaSample(target, data, 0, (unsigned long)size, each,
+                             reinterpret_cast<SampleDescriptionHandle>(description), 1, flags, &added);
+        if (err != noErr) break;
+        if (piece.mediaTime < 0) piece.mediaTime = added + (t - start);
+        if (each <= 0) break;
+        t = start + each;
+    }
+    if (err == noErr) err = EndMediaEdits(target);
+    DisposeHandle(data);
+    DisposeHandle(description);
+    return err;
+}
+
+// Another movie's tracks go into tracks of this movie of the same media type and media time scale
+// (new tracks where there are none), their samples copied; the other tracks get an empty stretch.
+OSErr PasteForeign(qt::MovieObject& m, qt::MovieObject& src, uint64_t at, uint64_t& length) {
+    const uint32_t srcScale = src.header.timeScale, dstScale = m.header.timeScale;
+    length = uint64_t(Rescale(int64_t(qt::MovieDuration(src)), srcScale, dstScale));
+    std::vector<std::pair<qt::TrackObject*, Edits>> pieces;
+    for (auto& from : src.tracks) {
+        if (!from->media) continue;
+        qt::TrackObject* into = nullptr;
+        for (auto& t : m.tracks) {
+            bool used = false;
+            for (auto& p : pieces)
+                used = used || p.first == t.get();
+            if (!used && t->media && t->data.media.mediaType == from->data.media.mediaType &&
+                t->data.media.timeScale == from->data.media.timeScale) {
+                into = t.get();
+                break;
+            }
+        }
+        if (!into) {
+            Track track =
+                NewMovieTrack(qt::ToMovie(&m), from->data.width, from->data.height, from->data.volume);
+            if (!track) return GetMoviesError();
+            if (!NewTrackMedia(track, from->data.media.mediaType, TimeScale(from->data.media.timeScale),
+                               nullptr, 0))
+                return GetMoviesError();
+            into = qt::FindTrack(track);
+            into->data.matrix = from->data.matrix;
+        }
+        Edits piece;
+        for (const EditEntry& e : qt::EffectiveEdits(*from)) {
+            EditEntry copied;
+            const OSErr err = CopySamples(*from, *into, e, srcScale, dstScale, copied);
+            if (err != noErr) return err;
+            piece.push_back(copied);
+        }
+        pieces.push_back({into, std::move(piece)});
+    }
+    for (auto& t : m.tracks) {
+        Edits head, tail, piece;
+        Split(*t, qt::EffectiveEdits(*t), 0, at, head, tail);
+        if (Length(head) < at) head.push_back({at - Length(head), -1, 0x10000});
+        for (auto& p : pieces)
+            if (p.first == t.get()) piece = p.second;
+        if (Length(piece) < length) piece.push_back({length - Length(piece), -1, 0x10000});
+        head.insert(head.end(), piece.begin(), piece.end());
+        head.insert(head.end(), tail.begin(), tail.end());
+        SetEdits(*t, std::move(head));
+    }
+    return noErr;
+}
+
 } // namespace
 
 } // namespace tb::mc
@@ -187,9 +289,9 @@ ComponentResult MCClear(MovieController mc) {
     return noErr;
 }
 
-// Pastes a movie made over the same sample data (a cut or copy of this movie, or the scrap's movie
-// while it is one): its edits go in at the selection, which they replace, track by track (matched by
-// track ID). Another movie's samples cannot be reached through edits, and such a paste is refused.
+// Pastes a movie at the selection, which it replaces. A movie made over the same sample data (a cut
+// or copy of this movie, or the scrap's movie while it is one) goes in as edits, track by track
+// (matched by track ID); any other movie's samples are copied into this movie's media.
 ComponentResult MCPaste(MovieController mc, Movie srcMovie) {
     ControllerObject* c = Find(mc);
     if (!c) return badComponentInstance;
@@ -206,14 +308,35 @@ ComponentResult MCPaste(MovieController mc, Movie srcMovie) {
     }
     tb::qt::MovieObject* src = tb::qt::FindMovie(srcMovie);
     if (!src) return invalidMovie;
-    if (src == m || !m->source || src->source != m->source) return cantDoThatInCurrentMode;
+    if (src == m) return paramErr;
     std::vector<tb::qt::TrackObject*> matches;
+    bool sameSamples = m->source && src->source == m->source;
     for (auto& from : src->tracks) {
         tb::qt::TrackObject* into = nullptr;
         for (auto& t : m->tracks)
             if (t->data.trackID == from->data.trackID) into = t.get();
-        if (!into) return cantDoThatInCurrentMode;
+        if (!into) sameSamples = false;
         matches.push_back(into);
+    }
+    if (!sameSamples) {
+        EditSnapshot before = Snapshot(*m);
+        const size_t tracksBefore = m->tracks.size();
+        const uint64_t at = m->header.selectionTime;
+        ClearSelection(*m);
+        uint64_t length = 0;
+        const OSErr err = PasteForeign(*m, *src, at, length);
+        if (err != noErr) {
+            // Tracks the paste added go again; the others get their edits back.
+            while (m->tracks.size() > tracksBefore)
+                DisposeMovieTrack(tb::qt::ToTrack(m->tracks.back().get()));
+            Restore(*m, before);
+            return err;
+        }
+        m->header.selectionTime = uint32_t(at);
+        m->header.selectionDuration = uint32_t(length);
+        tb::qt::RecomputeDuration(*m);
+        Edited(mc, *c, std::move(before));
+        return noErr;
     }
     EditSnapshot before = Snapshot(*m);
     const uint64_t at = m->header.selectionTime;
