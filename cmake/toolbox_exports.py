@@ -52,6 +52,8 @@ ORDINAL_BLOCKS = {
     "Navigation": (8600, 200),
     "AppleEvents": (8800, 200),
     "AtomContainers": (7800, 200),
+    "MovieController": (9000, 200),
+    "QuickTimeVR": (9200, 200),
 }
 
 def check_blocks():

@@ -18,6 +18,68 @@ Track VRUtils_GetFirstVRTrack(Movie movie) {
     return nullptr;
 }
 
+short VRUtils_GetControllerBarHeight(MovieController controller) {
+    const Boolean wasVisible = MCGetVisible(controller) == 1;
+    const Boolean wasAttached = MCIsControllerAttached(controller) == 1;
+    if (!wasVisible) MCSetVisible(controller, true);
+    if (wasAttached) MCSetControllerAttached(controller, false);
+    Rect bounds = {0, 0, 0, 0};
+    MCGetControllerBoundsRect(controller, &bounds);
+    if (wasAttached) MCSetControllerAttached(controller, true);
+    if (!wasVisible) MCSetVisible(controller, false);
+    return short(bounds.bottom - bounds.top);
+}
+
+namespace {
+
+long GetFlags(MovieController controller, long preset) {
+    long flags = preset;
+    MCDoAction(controller, mcActionGetFlags, &flags);
+    return flags;
+}
+
+void SetFlags(MovieController controller, long flags) {
+    MCDoAction(controller, mcActionSetFlags, reinterpret_cast<void*>(intptr_t(flags)));
+}
+
+const long kExplicit = long(kQTVRExplicitFlagSet);
+
+// First the flag is marked as set explicitly, then the controller's own flags get it (or lose it).
+void SetButton(MovieController controller, long flag, bool hide) {
+    SetFlags(controller, GetFlags(controller, kExplicit) | flag | kExplicit);
+    const long flags = GetFlags(controller, 0);
+    SetFlags(controller, (hide ? (flags | flag) : (flags & ~flag)) & ~kExplicit);
+}
+
+} // namespace
+
+Boolean VRUtils_IsControllerButtonVisible(MovieController controller, long flag) {
+    const long flags = GetFlags(controller, 0);
+    if (flag == mcFlagSuppressSpeakerButton && !QTUtils_MovieHasSoundTrack(MCGetIndMovie(controller, 0)) &&
+        !(GetFlags(controller, kExplicit) & flag))
+        return false;
+    return (flags & flag) == 0;
+}
+
+void VRUtils_ShowControllerButton(MovieController controller, long flag) {
+    SetButton(controller, flag, false);
+}
+
+void VRUtils_HideControllerButton(MovieController controller, long flag) {
+    SetButton(controller, flag, true);
+}
+
+void VRUtils_ToggleControllerButton(MovieController controller, long flag) {
+    if (GetFlags(controller, 0) & flag)
+        VRUtils_ShowControllerButton(controller, flag);
+    else
+        VRUtils_HideControllerButton(controller, flag);
+}
+
+void VRUtils_ResetControllerButton(MovieController controller, long flag) {
+    SetFlags(controller, (GetFlags(controller, kExplicit) | flag) & ~kExplicit);
+}
+
 OSType VRUtils_GetControllerType(Movie movie) {
     if (!movie) return kUnknownType;
     UserData userData = GetMovieUserData(movie);

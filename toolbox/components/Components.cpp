@@ -45,6 +45,7 @@ ComponentState& State() {
         tb::RegisterSequenceGrabber();
         tb::RegisterImportExportComponents();
         tb::RegisterDataHandlers();
+        tb::RegisterMovieControllers();
     }
     return state;
 }

@@ -70,6 +70,7 @@ constexpr int16_t trackIDNotFound = -2029;
 constexpr int16_t trackNotInMovie = -2030;
 constexpr int16_t timeNotInTrack = -2031;
 constexpr int16_t timeNotInMedia = -2032;
+constexpr int16_t cantDoThatInCurrentMode = -2033;
 constexpr int16_t internalQuickTimeError = -2034;
 constexpr int16_t invalidRect = -2036;
 constexpr int16_t invalidSampleNum = -2037;
@@ -83,7 +84,7 @@ constexpr int16_t kQTPropertyNotSupportedErr = -2195;
 constexpr int16_t kQTPropertyBadValueSizeErr = -2196;
 // Sequence grabber.
 constexpr int16_t noDeviceForChannel = -9400;
-constexpr int16_t cantDoThatInCurrentMode = -9402;
+constexpr int16_t grabModeErr = -9402; // the grabber's mode forbids the call
 constexpr int16_t couldntGetRequiredComponent = -9405;
 constexpr int16_t badSGChannel = -9406;
 constexpr int16_t noMovieFound = -2048;
@@ -115,3 +116,7 @@ constexpr int16_t errWindowDoesNotHaveProxy = -5602;
 // The plug-in's field-writing refusals: a value of another type than the field's, a subtable field.
 constexpr int16_t fieldTypeMismatchErr = -9966;
 constexpr int16_t subtableFieldErr = -9969;
+// QuickTime VR.
+constexpr int16_t notAQTVRMovieErr = -30540;
+constexpr int16_t invalidNodeIDErr = -30544;
+constexpr int16_t invalidHotSpotIDErr = -30551;

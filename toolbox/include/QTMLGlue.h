@@ -71,6 +71,16 @@ enum QTSlotsMovieImport : int {
 #include "lists/MovieImport.inc"
     kQTSlotsMovieImportEnd
 };
+enum QTSlotsMovieController : int {
+    kQTSlotsMovieControllerBase = 2559,
+#include "lists/MovieController.inc"
+    kQTSlotsMovieControllerEnd
+};
+enum QTSlotsQuickTimeVR : int {
+    kQTSlotsQuickTimeVRBase = 2699,
+#include "lists/QuickTimeVR.inc"
+    kQTSlotsQuickTimeVREnd
+};
 enum QTSlotsQTML : int {
     kQTSlotsQTMLBase = 2899,
 #include "lists/QTML.inc"
@@ -87,6 +97,8 @@ static_assert(kQTSlotsAtomContainersEnd <= 2360, "AtomContainers.inc outgrew its
 static_assert(kQTSlotsGraphicsImportEnd <= 2460, "GraphicsImport.inc outgrew its block of glue slots");
 static_assert(kQTSlotsGraphicsExportEnd <= 2520, "GraphicsExport.inc outgrew its block of glue slots");
 static_assert(kQTSlotsMovieImportEnd <= 2560, "MovieImport.inc outgrew its block of glue slots");
+static_assert(kQTSlotsMovieControllerEnd <= 2700, "MovieController.inc outgrew its block of glue slots");
+static_assert(kQTSlotsQuickTimeVREnd <= 2800, "QuickTimeVR.inc outgrew its block of glue slots");
 static_assert(kQTSlotsQTMLEnd <= int(kQTMLGlueSlotCount), "QTML.inc outgrew its block of glue slots");
 
 // The table while QuickTime is usable (set by the plug-in's loader; null otherwise).

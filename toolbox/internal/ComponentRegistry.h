@@ -37,6 +37,7 @@ void RegisterSequenceGrabber();
 void RegisterImportExportComponents();
 void ResetImportExport();
 void RegisterDataHandlers();
+void RegisterMovieControllers(); // the standard and QuickTime VR movie controllers
 // Forgets the scripted dialog answers and what the dialogs showed.
 void ResetStandardCompression();
 // Puts the simulated capture devices back to their start (a 640 by 480 camera and a microphone).

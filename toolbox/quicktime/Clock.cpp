@@ -45,6 +45,11 @@ int64_t CurrentTime(MovieObject& m) {
     Segment(m, lo, hi);
     if ((m.playHints & hintsLoop) && hi > lo) {
         const int64_t span = hi - lo;
+        if (m.playHints & hintsPalindrome) {
+            // Back and forth: forward over even spans, backward over odd ones.
+            const int64_t at = (((t - lo) % (2 * span)) + 2 * span) % (2 * span);
+            return lo + (at <= span ? at : 2 * span - at);
+        }
         t = lo + (((t - lo) % span) + span) % span;
         return t;
     }

@@ -84,6 +84,16 @@ struct OpenMovieFileRecord {
     SInt8 permission = 0;
 };
 
+// The last movie put on the scrap, kept over the samples it was made from: what the scrap holds is
+// the movie flattened, and while it still holds those bytes a paste reaches the original samples.
+struct ScrapMovie {
+    bool valid = false;
+    qtf::MovieData data;
+    std::shared_ptr<qtf::ByteStream> source;
+    std::string sourcePath;
+    qtf::Bytes bytes; // what went onto the scrap
+};
+
 struct QTState {
     OSErr moviesError = noErr;
     OSErr stickyError = noErr;
@@ -116,6 +126,7 @@ struct QTState {
     std::vector<float> meterLevels;
     long deviceChannels = 2;
     UInt32 maxFrequencyBands = 32;
+    ScrapMovie scrapMovie;
 };
 
 QTState& State();

@@ -158,7 +158,7 @@ ComponentResult SGInitialize(SeqGrabComponent s) {
 ComponentResult SGSetGWorld(SeqGrabComponent s, CGrafPtr gp, GDHandle gd) {
     GrabberState* g = Grabber(s);
     if (!g) return badComponentInstance;
-    if (!g->initialized) return Result(cantDoThatInCurrentMode);
+    if (!g->initialized) return Result(grabModeErr);
     if (!gp) GetGWorld(&gp, &gd);
     g->port = gp;
     g->device = gd;
@@ -178,7 +178,7 @@ ComponentResult SGNewChannel(SeqGrabComponent s, OSType channelType, SGChannel* 
     GrabberState* g = Grabber(s);
     if (!g) return badComponentInstance;
     if (!ref) return Result(paramErr);
-    if (!g->initialized || g->previewing || g->recording) return Result(cantDoThatInCurrentMode);
+    if (!g->initialized || g->previewing || g->recording) return Result(grabModeErr);
     const Devices& d = TheDevices();
     if (channelType == SeqGrabVideoChannelType   ? (d.width <= 0 || d.height <= 0)
         : channelType == SeqGrabSoundChannelType ? !d.microphone
@@ -277,7 +277,7 @@ ComponentResult SGGetChannelBounds(SGChannel c, Rect* bounds) {
 ComponentResult SGStartPreview(SeqGrabComponent s) {
     GrabberState* g = Grabber(s);
     if (!g) return badComponentInstance;
-    if (!g->initialized || !g->port) return Result(cantDoThatInCurrentMode);
+    if (!g->initialized || !g->port) return Result(grabModeErr);
     g->recording = false;
     g->previewing = true;
     DrawChannels(*g);
@@ -287,7 +287,7 @@ ComponentResult SGStartPreview(SeqGrabComponent s) {
 ComponentResult SGStartRecord(SeqGrabComponent s) {
     GrabberState* g = Grabber(s);
     if (!g) return badComponentInstance;
-    if (!g->initialized || g->channels.empty()) return Result(cantDoThatInCurrentMode);
+    if (!g->initialized || g->channels.empty()) return Result(grabModeErr);
     g->previewing = false;
     g->recording = true;
     return noErr;

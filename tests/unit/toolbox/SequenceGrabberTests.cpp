@@ -129,21 +129,21 @@ TEST_F(SequenceGrabberTest, GrabbedPicturesShowTheCurrentFrame) {
 TEST_F(SequenceGrabberTest, OutputsAndModesNeedAnInitialisedGrabber) {
     SeqGrabComponent raw = OpenDefaultComponent(SeqGrabComponentType, 0);
     SGChannel c = nullptr;
-    EXPECT_EQ(cantDoThatInCurrentMode, OSErr(SGNewChannel(raw, SeqGrabVideoChannelType, &c)));
-    EXPECT_EQ(cantDoThatInCurrentMode, OSErr(SGStartPreview(raw))) << "no world yet";
+    EXPECT_EQ(grabModeErr, OSErr(SGNewChannel(raw, SeqGrabVideoChannelType, &c)));
+    EXPECT_EQ(grabModeErr, OSErr(SGStartPreview(raw))) << "no world yet";
     CloseComponent(raw);
     SGOutput output = nullptr;
     ASSERT_EQ(0, SGNewOutput(fGrabber, nullptr, 0, seqGrabToMemory, &output));
     ASSERT_EQ(0, SGDisposeOutput(fGrabber, output));
     EXPECT_EQ(paramErr, OSErr(SGDisposeOutput(fGrabber, output)));
     ASSERT_EQ(0, SGNewOutput(fGrabber, nullptr, 0, seqGrabToMemory, &output)); // freed by the close
-    EXPECT_EQ(cantDoThatInCurrentMode, OSErr(SGStartRecord(fGrabber))) << "nothing to record from";
+    EXPECT_EQ(grabModeErr, OSErr(SGStartRecord(fGrabber))) << "nothing to record from";
     ASSERT_EQ(0, SGNewChannel(fGrabber, SeqGrabSoundChannelType, &c));
     ASSERT_EQ(0, SGStartRecord(fGrabber));
     Boolean preview = true, record = false;
     SGGetMode(fGrabber, &preview, &record);
     EXPECT_TRUE(record);
-    EXPECT_EQ(cantDoThatInCurrentMode, OSErr(SGNewChannel(fGrabber, SeqGrabVideoChannelType, &c)))
+    EXPECT_EQ(grabModeErr, OSErr(SGNewChannel(fGrabber, SeqGrabVideoChannelType, &c)))
         << "no new channel while recording";
 }
 

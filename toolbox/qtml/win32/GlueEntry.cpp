@@ -4,11 +4,13 @@
 // library: QuickTime, its components, its QuickDraw and its heap.
 #include "AtomContainers.h"
 #include "Components.h"
+#include "MovieController.h"
 #include "QTML.h"
 #include "QTMLGlue.h"
 #include "QuickTime.h"
 #include "SequenceGrabber.h"
 #include "QuickTimeComponents.h"
+#include "QuickTimeVR.h"
 #include "StdCompression.h"
 #include "internal/Reset.h"
 
@@ -28,6 +30,8 @@ extern "C" long __InitQTMLGlue(QTMLGlueTable* table) {
 #include "lists/QTML.inc"
 #include "lists/QuickTime.inc"
 #include "lists/SequenceGrabber.inc"
+#include "lists/MovieController.inc"
+#include "lists/QuickTimeVR.inc"
 #include "lists/StdCompression.inc"
 #undef QT_FUNCTION
 #undef TB_FUNCTION
