@@ -17,6 +17,7 @@
 #include "framework/CXAreaManager.h"
 #include "framework/FourD.h"
 #include "framework/dialogs/SXDialog.h"
+#include "tests/support/Links.h"
 #include "tests/unit/framework/FourDValuesTestsHost.h"
 
 namespace {
@@ -106,10 +107,14 @@ protected:
         TBControl_Reset();
         fHost = std::make_unique<kvh::HostSim>();
         fHost->State().version = 0x0810;
-        fSaved = {FourD::fVersion, FourD::fPackageResFile};
+        fSaved = {FourD::fVersion, FourD::fPackageResFile, FourD::fMacLowMem};
         FourD::fVersion = 0x0810;
         FourD::fCallBackAddress = &kvh_HostEntry;
         FourD::fCallBack11Address = nullptr;
+        // The low-memory block as start-up gets it (the Windows builds find the window list there).
+        ParameterBlock lowMem{};
+        kvh_HostEntry(159, &lowMem);
+        FourD::fMacLowMem = lowMem.error == noErr ? lowMem.handle : nullptr;
         char folder[] = "/tmp/kv_dialogs_XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         fFolder = folder;
@@ -126,10 +131,11 @@ protected:
     }
     void TearDown() override {
         CloseResFile(fResFile);
-        std::system(("rm -rf " + fFolder).c_str());
+        testsupport::RemoveTree(fFolder);
         FourD::fCallBackAddress = nullptr;
         FourD::fVersion = fSaved.version;
         FourD::fPackageResFile = fSaved.resFile;
+        FourD::fMacLowMem = fSaved.lowMem;
         fHost.reset();
         TBControl_Reset();
     }
@@ -163,6 +169,7 @@ protected:
     struct {
         SInt32 version;
         SInt16 resFile;
+        void* lowMem;
     } fSaved{};
     std::string fFolder;
     short fResFile = 0;
