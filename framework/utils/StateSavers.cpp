@@ -18,7 +18,11 @@ namespace {
 CGrafPtr gCWMgrPort = nullptr;
 
 void GlueGetCWMgrPort(CGrafPtr* port) {
-    if (gCWMgrPort && !QTMLIsValidPort(gCWMgrPort)) gCWMgrPort = nullptr;
+    // A world disposed behind our back (a reset of QuickTime's layer) is made again; a port found at its
+    // address is another one unless it is still our 32 by 32 world.
+    Rect kept = {0, 0, 0, 0};
+    if (gCWMgrPort && QTMLIsValidPort(gCWMgrPort)) QTMLGetPortBounds(gCWMgrPort, &kept);
+    if (kept.right != 32 || kept.bottom != 32) gCWMgrPort = nullptr;
     if (!gCWMgrPort) {
         Rect bounds = {0, 0, 32, 32};
         if (QTMLNewGWorld(&gCWMgrPort, 32, &bounds, nullptr, nullptr, 0) != noErr) gCWMgrPort = nullptr;

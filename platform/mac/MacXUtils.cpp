@@ -139,8 +139,11 @@ void xDebugPrintControlHierarchy(WindowRef window) {
 }
 
 void GlueGetCWMgrPort(CGrafPtr* port) {
-    // A world the platform disposed behind our back (a reset of the Toolbox) is made again.
-    if (gCWMgrPort && !IsValidPort(gCWMgrPort)) gCWMgrPort = nullptr;
+    // A world the platform disposed behind our back (a reset of the Toolbox) is made again; a port found
+    // at its address is another one unless it is still our 32 by 32 world.
+    Rect kept = {0, 0, 0, 0};
+    if (gCWMgrPort && IsValidPort(gCWMgrPort)) GetPortBounds(gCWMgrPort, &kept);
+    if (kept.right != 32 || kept.bottom != 32) gCWMgrPort = nullptr;
     if (!gCWMgrPort) {
         Rect bounds = {0, 0, 32, 32};
         if (NewGWorld(&gCWMgrPort, 32, &bounds, nullptr, nullptr, 0) != noErr) gCWMgrPort = nullptr;

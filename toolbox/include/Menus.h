@@ -1,4 +1,5 @@
-// Menu Manager of our platform layer: only the menu bar, whose height the screen layout needs.
+// Menu Manager of our platform layer: the menu bar, whose height the screen layout needs, and menus
+// whose items can be enabled and disabled.
 #pragma once
 
 #include "MacWindows.h"
