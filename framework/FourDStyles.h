@@ -32,7 +32,7 @@ static_assert(sizeof(FourDStyleSpec) == 68, "style specification");
 static_assert(sizeof(FourDStyle) == 238, "style record");
 static_assert(sizeof(FourDStyleX) == 376, "extended style record");
 
-// The specification each platform uses: the Mac build the fourth, the Windows builds the third.
+// The style record each platform uses: the Mac build the fourth, the Windows builds the third.
 #if defined(KV_TARGET_WIN)
 enum { kPlatformStyleSpec = 2 };
 #else

@@ -94,7 +94,7 @@ OSErr MimeListContainer(const ImportExportSpec& spec, bool exporter, QTAtomConta
     return error;
 }
 
-// The spec of the instance's component, or of the component an alias stands for.
+// The registration of the instance's component, or of the component an alias stands for.
 const ImportExportSpec* SpecOf(ComponentInstance ci, OSType type, Component* component = nullptr) {
     Component c = tb::ComponentOfInstance(ci);
     if (!c) return nullptr;
