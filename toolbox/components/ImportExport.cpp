@@ -14,6 +14,7 @@
 #include "ToolboxControl.h"
 #include "internal/ByteOrder.h"
 #include "internal/ComponentRegistry.h"
+#include "internal/GraphicsExporter.h"
 
 namespace {
 
@@ -152,12 +153,18 @@ Component Register(OSType type, const char* subtype, UInt32 flags, const char* n
     tb::ComponentClass k;
     k.description = {type, OSType(tb::ReadBE32(subtype)), FOUR_CHAR_CODE("appl"), flags, 0};
     k.name = name;
-    k.open = []() -> void* { return new InstanceData(); };
-    k.close = [](void* state) {
-        auto* data = static_cast<InstanceData*>(state);
-        if (data->dataRef) DisposeHandle(data->dataRef);
-        delete data;
-    };
+    const OSType sub = k.description.componentSubType;
+    if (type == GraphicsExporterComponentType || type == MovieExportType) {
+        k.open = [type, sub]() -> void* { return tb::NewExportState(type, sub); };
+        k.close = [](void* state) { tb::DisposeExportState(static_cast<tb::ExportState*>(state)); };
+    } else {
+        k.open = []() -> void* { return new InstanceData(); };
+        k.close = [](void* state) {
+            auto* data = static_cast<InstanceData*>(state);
+            if (data->dataRef) DisposeHandle(data->dataRef);
+            delete data;
+        };
+    }
     k.aliasOf = aliasOf;
     Component c = tb::RegisterComponent(k);
     ImportExportSpec spec;
@@ -219,6 +226,7 @@ void RegisterImportExportComponents() {
     Register(grex, "PNGf", list, "PNG", {{"PNG Image", "image/png", "png"}}, true, FOUR_CHAR_CODE("PNGf"),
              FOUR_CHAR_CODE("ogle"));
     Register(grex, "BMPf", 0, "BMP", {}, false);
+    Register(MovieExportType, "MooV", 0, "QuickTime Movie", {}, false);
 }
 
 void ResetImportExport() {
@@ -329,7 +337,8 @@ ComponentResult GraphicsImportSetDataHandle(ComponentInstance ci, Handle h) {
     return noErr;
 }
 
-ComponentResult GraphicsImportGetDataOffsetAndSize(ComponentInstance ci, unsigned long* offset, unsigned long* size) {
+ComponentResult GraphicsImportGetDataOffsetAndSize(ComponentInstance ci, unsigned long* offset,
+                                                   unsigned long* size) {
     OSType subtype = 0;
     InstanceData* data = ImporterData(ci, &subtype);
     if (!data) return badComponentInstance;
