@@ -283,7 +283,6 @@ OSErr PostExportToDataRefInjectIPTC(const GraphicInput* input, GraphicsExportCom
         }
         if (error == noErr) error = OSErr(GraphicsExportWriteOutputData(exporter, tail, exportedSize - p));
     }
-    if (error == userDataItemNotFound && iptcSize == 0) error = noErr; // no item: nothing to insert
     if (head) DisposePtr(head);
     if (tail) DisposePtr(tail);
     DisposeHandle(iptc);
