@@ -14,6 +14,7 @@
 #include "ToolboxControl.h"
 #include "internal/ByteOrder.h"
 #include "internal/ComponentRegistry.h"
+#include "internal/GraphicsExporter.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ struct InstanceData {
     Handle dataRef = nullptr; // a copy of the data reference the importer was given
     OSType dataRefType = 0;
     Handle dataHandle = nullptr; // the caller's data, read and never owned
+    Handle settings = nullptr;   // movie importers: their settings container, made on first use
 };
 
 constexpr unsigned long kPictFileHeader = 512; // PICT file data: a header, then the picture
@@ -152,12 +154,19 @@ Component Register(OSType type, const char* subtype, UInt32 flags, const char* n
     tb::ComponentClass k;
     k.description = {type, OSType(tb::ReadBE32(subtype)), FOUR_CHAR_CODE("appl"), flags, 0};
     k.name = name;
-    k.open = []() -> void* { return new InstanceData(); };
-    k.close = [](void* state) {
-        auto* data = static_cast<InstanceData*>(state);
-        if (data->dataRef) DisposeHandle(data->dataRef);
-        delete data;
-    };
+    const OSType sub = k.description.componentSubType;
+    if (type == GraphicsExporterComponentType || type == MovieExportType) {
+        k.open = [type, sub]() -> void* { return tb::NewExportState(type, sub); };
+        k.close = [](void* state) { tb::DisposeExportState(static_cast<tb::ExportState*>(state)); };
+    } else {
+        k.open = []() -> void* { return new InstanceData(); };
+        k.close = [](void* state) {
+            auto* data = static_cast<InstanceData*>(state);
+            if (data->dataRef) DisposeHandle(data->dataRef);
+            if (data->settings) DisposeHandle(data->settings);
+            delete data;
+        };
+    }
     k.aliasOf = aliasOf;
     Component c = tb::RegisterComponent(k);
     ImportExportSpec spec;
@@ -219,6 +228,7 @@ void RegisterImportExportComponents() {
     Register(grex, "PNGf", list, "PNG", {{"PNG Image", "image/png", "png"}}, true, FOUR_CHAR_CODE("PNGf"),
              FOUR_CHAR_CODE("ogle"));
     Register(grex, "BMPf", 0, "BMP", {}, false);
+    Register(MovieExportType, "MooV", 0, "QuickTime Movie", {}, false);
 }
 
 void ResetImportExport() {
@@ -329,7 +339,8 @@ ComponentResult GraphicsImportSetDataHandle(ComponentInstance ci, Handle h) {
     return noErr;
 }
 
-ComponentResult GraphicsImportGetDataOffsetAndSize(ComponentInstance ci, unsigned long* offset, unsigned long* size) {
+ComponentResult GraphicsImportGetDataOffsetAndSize(ComponentInstance ci, unsigned long* offset,
+                                                   unsigned long* size) {
     OSType subtype = 0;
     InstanceData* data = ImporterData(ci, &subtype);
     if (!data) return badComponentInstance;
@@ -349,5 +360,55 @@ ComponentResult GraphicsImportReadData(ComponentInstance ci, void* dataPtr, unsi
     const unsigned long total = (unsigned long)GetHandleSize(data->dataHandle);
     if (dataOffset > total || dataSize > total - dataOffset) return eofErr;
     if (dataSize > 0) std::memcpy(dataPtr, *data->dataHandle + dataOffset, dataSize);
+    return noErr;
+}
+
+// ---- movie importers' settings: by default one 'mdia' atom naming the media type to make
+
+namespace {
+
+InstanceData* MovieImporterData(ComponentInstance ci) {
+    Component c = tb::ComponentOfInstance(ci);
+    ComponentDescription d;
+    if (!c || GetComponentInfo(c, &d, nullptr, nullptr, nullptr) != noErr ||
+        d.componentType != MovieImportType)
+        return nullptr;
+    return static_cast<InstanceData*>(tb::InstanceState(ci, d.componentType, d.componentSubType));
+}
+
+} // namespace
+
+ComponentResult MovieImportGetSettingsAsAtomContainer(ComponentInstance ci, Handle* settings) {
+    if (!settings) return paramErr;
+    *settings = nullptr;
+    InstanceData* data = MovieImporterData(ci);
+    if (!data) return badComponentInstance;
+    if (!data->settings) {
+        Handle c = nullptr;
+        OSErr error = QTNewAtomContainer(&c);
+        char media[4];
+        tb::WriteBE32(media, FOUR_CHAR_CODE("vide"));
+        if (error == noErr)
+            error = QTInsertChild(c, kParentAtomIsContainer, FOUR_CHAR_CODE("mdia"), 1, 1, 4, media, nullptr);
+        if (error != noErr) {
+            if (c) QTDisposeAtomContainer(c);
+            return error;
+        }
+        data->settings = c;
+    }
+    Handle copy = data->settings;
+    if (HandToHand(&copy) != noErr) return MemError();
+    *settings = copy;
+    return noErr;
+}
+
+ComponentResult MovieImportSetSettingsFromAtomContainer(ComponentInstance ci, Handle settings) {
+    InstanceData* data = MovieImporterData(ci);
+    if (!data) return badComponentInstance;
+    if (!settings || !IsHandleValid(settings)) return paramErr;
+    Handle copy = settings;
+    if (HandToHand(&copy) != noErr) return MemError();
+    if (data->settings) DisposeHandle(data->settings);
+    data->settings = copy;
     return noErr;
 }

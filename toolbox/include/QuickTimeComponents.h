@@ -5,15 +5,19 @@
 #include "AtomContainers.h"
 #include "Components.h"
 #include "Files.h"
+#include "QuickDraw.h"
+#include "Movies.h"
 
 typedef ComponentInstance GraphicsImportComponent;
 typedef ComponentInstance GraphicsExportComponent;
 typedef ComponentInstance MovieImportComponent;
+typedef ComponentInstance MovieExportComponent;
 
 enum : OSType {
     GraphicsImporterComponentType = 0x67726970, // 'grip'
     GraphicsExporterComponentType = 0x67726578, // 'grex'
     MovieImportType = 0x65617420,               // 'eat '
+    MovieExportType = 0x73706974,               // 'spit'
 };
 
 // Component flags of importers and exporters.

@@ -227,7 +227,16 @@ OSErr MakeAlias(const FSSpec& spec, Handle& alias) {
     const OSErr pathErr = SpecToPath(spec, path);
     if (pathErr != noErr) return pathErr;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return ErrnoToOSErr(errno);
+    OSErr result = noErr;
+    if (::stat(path.c_str(), &st) != 0) {
+        // A file not made yet in a folder that exists still gets its alias, with fnfErr.
+        const OSErr err = ErrnoToOSErr(errno);
+        const size_t slash = path.rfind('/');
+        if (err != fnfErr || slash == std::string::npos ||
+            ::stat(slash ? path.substr(0, slash).c_str() : "/", &st) != 0 || !S_ISDIR(st.st_mode))
+            return err;
+        result = fnfErr;
+    }
     if (path.size() > 0xFFFF) return paramErr;
     std::vector<uint8_t> bytes(kAliasHeader + path.size(), 0);
     tb::WriteBE16(bytes.data() + 4, uint16_t(bytes.size()));
@@ -240,7 +249,7 @@ OSErr MakeAlias(const FSSpec& spec, Handle& alias) {
     alias = NewHandle(Size(bytes.size()));
     if (!alias) return memFullErr;
     std::memcpy(*alias, bytes.data(), bytes.size());
-    return noErr;
+    return result;
 }
 
 } // namespace tb::qt

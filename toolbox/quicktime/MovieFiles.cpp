@@ -145,6 +145,8 @@ OSErr MovieFromFileSpec(const FSSpec& spec, MovieObject*& movie) {
         movie->defaultDataRefType = AliasDataHandlerSubType;
         movie->hasDefaultDataRef = true;
         DisposeHandle(alias);
+    } else if (alias) {
+        DisposeHandle(alias);
     }
     return noErr;
 }
@@ -217,6 +219,8 @@ OSErr CreateMovieFile(const FSSpec* fileSpec, OSType creator, ScriptCode scriptT
                                      reinterpret_cast<uint8_t*>(*alias) + GetHandleSize(alias));
             m->defaultDataRefType = AliasDataHandlerSubType;
             m->hasDefaultDataRef = true;
+            DisposeHandle(alias);
+        } else if (alias) {
             DisposeHandle(alias);
         }
         *newmovie = ToMovie(m);

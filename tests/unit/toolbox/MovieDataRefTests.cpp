@@ -34,8 +34,18 @@ TEST_F(MovieDataRefTest, AnAliasResolvesToItsFile) {
     EXPECT_EQ(nullptr, m);
     EXPECT_EQ(0, TBQT_LiveMovies());
     DisposeHandle(reinterpret_cast<Handle>(alias));
+    // A file not made yet still gets its alias, with fnfErr (an export names its output so); a missing
+    // folder gets none.
+    AliasHandle missing = nullptr;
+    EXPECT_EQ(fnfErr, QTNewAlias(&spec, &missing, true));
+    ASSERT_NE(nullptr, missing);
+    EXPECT_EQ(fnfErr, ResolveAlias(nullptr, missing, &back, &changed));
+    EXPECT_EQ(0, std::memcmp(spec.name, back.name, spec.name[0] + 1));
+    DisposeHandle(reinterpret_cast<Handle>(missing));
+    FSSpec inMissingFolder = spec;
+    inMissingFolder.parID = 0x7FFFFFF0;
     AliasHandle none = reinterpret_cast<AliasHandle>(1);
-    EXPECT_EQ(fnfErr, QTNewAlias(&spec, &none, true));
+    EXPECT_NE(noErr, QTNewAlias(&inMissingFolder, &none, true));
     EXPECT_EQ(nullptr, none);
 }
 
