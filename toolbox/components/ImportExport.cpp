@@ -14,6 +14,7 @@
 #include "ToolboxControl.h"
 #include "internal/ByteOrder.h"
 #include "internal/ComponentRegistry.h"
+#include "TextImport.h"
 
 namespace {
 
@@ -31,8 +32,20 @@ struct ImportExportSpec {
 struct InstanceData {
     Handle dataRef = nullptr; // a copy of the data reference the importer was given
     OSType dataRefType = 0;
-    Handle dataHandle = nullptr; // the caller's data, read and never owned
+    Handle dataHandle = nullptr;             // the caller's data, read and never owned
+    MovieProgressUPP progressProc = nullptr; // movie importers: who hears an import
+    long progressRefcon = 0;
 };
+
+struct ImportDialogScript {
+    long shown = 0;
+    bool cancelNext = false;
+};
+
+ImportDialogScript& DialogScript() {
+    static ImportDialogScript script;
+    return script;
+}
 
 constexpr unsigned long kPictFileHeader = 512; // PICT file data: a header, then the picture
 
@@ -211,6 +224,9 @@ void RegisterImportExportComponents() {
                               {{"WAVE audio", "audio/x-wav", "wav"}}, true);
     Register(eat, "wav ", inPlace | extension, "WAVE", {}, false, 0, 0, wave);
     Register(eat, "MP3 ", inPlace, "", {}, false);
+    // Text files make a new movie: the importer cannot import in place.
+    Register(eat, "TEXT", hasMovieImportUserInterface | list | validate, "Text",
+             {{"Text", "text/plain", "txt"}}, true);
     Register(eat, "grip", inPlace | list, "Image", {}, false);
 
     Register(grex, "base", 0, "Base Graphics Exporter", {}, false);
@@ -223,6 +239,7 @@ void RegisterImportExportComponents() {
 
 void ResetImportExport() {
     Specs().clear();
+    DialogScript() = ImportDialogScript();
 }
 
 } // namespace tb
@@ -329,7 +346,8 @@ ComponentResult GraphicsImportSetDataHandle(ComponentInstance ci, Handle h) {
     return noErr;
 }
 
-ComponentResult GraphicsImportGetDataOffsetAndSize(ComponentInstance ci, unsigned long* offset, unsigned long* size) {
+ComponentResult GraphicsImportGetDataOffsetAndSize(ComponentInstance ci, unsigned long* offset,
+                                                   unsigned long* size) {
     OSType subtype = 0;
     InstanceData* data = ImporterData(ci, &subtype);
     if (!data) return badComponentInstance;
@@ -350,4 +368,101 @@ ComponentResult GraphicsImportReadData(ComponentInstance ci, void* dataPtr, unsi
     if (dataOffset > total || dataSize > total - dataOffset) return eofErr;
     if (dataSize > 0) std::memcpy(dataPtr, *data->dataHandle + dataOffset, dataSize);
     return noErr;
+}
+
+// ---- movie importers: finding one for a file, and importing
+
+namespace {
+
+// The state of a live movie importer instance, with the subtype and flags of the component it stands
+// for (an alias answers for its target).
+InstanceData* MovieImporterData(ComponentInstance ci, OSType* subtype, UInt32* flags) {
+    Component c = tb::ComponentOfInstance(ci);
+    ComponentDescription d;
+    if (!c || GetComponentInfo(c, &d, nullptr, nullptr, nullptr) != noErr ||
+        d.componentType != MovieImportType)
+        return nullptr;
+    auto* data = static_cast<InstanceData*>(tb::InstanceState(ci, d.componentType, d.componentSubType));
+    if (Component target = ResolveComponentAlias(c)) GetComponentInfo(target, &d, nullptr, nullptr, nullptr);
+    if (subtype) *subtype = d.componentSubType;
+    if (flags) *flags = d.componentFlags;
+    return data;
+}
+
+} // namespace
+
+OSErr GetMovieImporterForDataRef(OSType dataRefType, Handle dataRef, long, Component* importer) {
+    if (importer) *importer = nullptr;
+    if (!importer || !dataRef || !IsHandleValid(dataRef)) return paramErr;
+    if (dataRefType != FOUR_CHAR_CODE("alis")) return noMovieFound;
+    FSSpec file;
+    Boolean changed = false;
+    OSErr error = ResolveAlias(nullptr, reinterpret_cast<AliasHandle>(dataRef), &file, &changed);
+    if (error != noErr) return error;
+    ComponentDescription looking = {MovieImportType, 0, 0, 0, 0};
+    for (Component c = FindNextComponent(nullptr, &looking); c; c = FindNextComponent(c, &looking)) {
+        ComponentDescription d;
+        if (GetComponentInfo(c, &d, nullptr, nullptr, nullptr) != noErr || (d.componentFlags & cmpIsMissing))
+            continue;
+        auto& specs = Specs();
+        auto found = specs.find(c);
+        if (found == specs.end()) continue;
+        const ImportExportSpec* spec = &found->second;
+        if (Component target = ResolveComponentAlias(c)) {
+            auto t = specs.find(target);
+            if (t != specs.end()) spec = &t->second;
+        }
+        if (ClaimsFile(c, *spec, &file)) {
+            *importer = c;
+            return noErr;
+        }
+    }
+    return noMovieFound;
+}
+
+ComponentResult MovieImportDoUserDialog(MovieImportComponent ci, const FSSpec* theFile, Handle theData,
+                                        Boolean* canceled) {
+    if (canceled) *canceled = false;
+    UInt32 flags = 0;
+    if (!MovieImporterData(ci, nullptr, &flags)) return badComponentInstance;
+    if (!(flags & hasMovieImportUserInterface)) return badComponentSelector;
+    if (!theFile && !theData) return paramErr;
+    ImportDialogScript& script = DialogScript();
+    ++script.shown;
+    if (canceled) *canceled = script.cancelNext;
+    script.cancelNext = false;
+    return noErr;
+}
+
+ComponentResult MovieImportSetProgressProc(MovieImportComponent ci, MovieProgressUPP proc, long refcon) {
+    InstanceData* data = MovieImporterData(ci, nullptr, nullptr);
+    if (!data) return badComponentInstance;
+    data->progressProc = proc;
+    data->progressRefcon = refcon;
+    return noErr;
+}
+
+ComponentResult MovieImportFile(MovieImportComponent ci, const FSSpec* theFile, Movie theMovie,
+                                Track targetTrack, Track* usedTrack, TimeValue atTime,
+                                TimeValue* addedDuration, long inFlags, long* outFlags) {
+    if (usedTrack) *usedTrack = nullptr;
+    if (addedDuration) *addedDuration = 0;
+    if (outFlags) *outFlags = 0;
+    OSType subtype = 0;
+    InstanceData* data = MovieImporterData(ci, &subtype, nullptr);
+    if (!data) return badComponentInstance;
+    if (!theFile || !theMovie) return paramErr;
+    if (subtype != FOUR_CHAR_CODE("TEXT")) return badComponentSelector; // only text files import here
+    if ((inFlags & movieImportMustUseTrack) && !targetTrack) return paramErr;
+    Track target = (inFlags & movieImportMustUseTrack) ? targetTrack : nullptr;
+    return tb::ImportTextFile(*theFile, theMovie, target, atTime, data->progressProc, data->progressRefcon,
+                              usedTrack, addedDuration);
+}
+
+long TBQT_ImportDialogCount(void) {
+    return DialogScript().shown;
+}
+
+void TBQT_ScriptImportDialogCancel(Boolean cancel) {
+    DialogScript().cancelNext = cancel != 0;
 }
