@@ -27,6 +27,8 @@ struct ImportExportSpec {
     std::vector<MimeEntry> entries;
     OSType fileType = 0; // exporters: 0 makes the default file type call fail
     OSType creator = 0;
+    OSType extension = 0;       // movie exporters: the extension of the files they write
+    OSType sourceMediaType = 0; // movie exporters: the media type they export
 };
 
 struct InstanceData {
@@ -228,6 +230,13 @@ void RegisterImportExportComponents() {
     Register(eat, "TEXT", hasMovieImportUserInterface | list | validate, "Text",
              {{"Text", "text/plain", "txt"}}, true);
     Register(eat, "grip", inPlace | list, "Image", {}, false);
+
+    Component movieExporter = Register(FOUR_CHAR_CODE("spit"), "MooV", 0, "QuickTime Movie", {}, false);
+    Specs()[movieExporter].extension = FOUR_CHAR_CODE("mov ");
+    Component mpeg4 =
+        Register(FOUR_CHAR_CODE("spit"), "MPG4", movieExportMustGetSourceMediaType, "MPEG-4", {}, false);
+    Specs()[mpeg4].extension = FOUR_CHAR_CODE("mp4 ");
+    Specs()[mpeg4].sourceMediaType = FOUR_CHAR_CODE("vide");
 
     Register(grex, "base", 0, "Base Graphics Exporter", {}, false);
     Register(grex, "JPEG", list, "JPEG", {{"JPEG Image", "image/jpeg", "jpg"}}, true, FOUR_CHAR_CODE("JPEG"),
@@ -465,4 +474,25 @@ long TBQT_ImportDialogCount(void) {
 
 void TBQT_ScriptImportDialogCancel(Boolean cancel) {
     DialogScript().cancelNext = cancel != 0;
+}
+
+// ---- movie exporters
+
+ComponentResult MovieExportGetFileNameExtension(MovieExportComponent ci, OSType* extension) {
+    if (!extension) return paramErr;
+    *extension = 0;
+    const ImportExportSpec* spec = SpecOf(ci, MovieExportType);
+    if (!spec) return badComponentInstance;
+    if (!spec->extension) return badComponentSelector;
+    *extension = spec->extension;
+    return noErr;
+}
+
+ComponentResult MovieExportGetSourceMediaType(MovieExportComponent ci, OSType* mediaType) {
+    if (!mediaType) return paramErr;
+    *mediaType = 0;
+    const ImportExportSpec* spec = SpecOf(ci, MovieExportType);
+    if (!spec) return badComponentInstance;
+    *mediaType = spec->sourceMediaType;
+    return noErr;
 }

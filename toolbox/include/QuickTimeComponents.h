@@ -10,11 +10,13 @@
 typedef ComponentInstance GraphicsImportComponent;
 typedef ComponentInstance GraphicsExportComponent;
 typedef ComponentInstance MovieImportComponent;
+typedef ComponentInstance MovieExportComponent;
 
 enum : OSType {
     GraphicsImporterComponentType = 0x67726970, // 'grip'
     GraphicsExporterComponentType = 0x67726578, // 'grex'
     MovieImportType = 0x65617420,               // 'eat '
+    MovieExportType = 0x73706974,               // 'spit'
 };
 
 // Component flags of importers and exporters.
@@ -24,6 +26,7 @@ enum : UInt32 {
     canMovieImportInPlace = 1L << 11,
     movieImportSubTypeIsFileExtension = 1L << 12,
     hasMovieImportMIMEList = 1L << 14,
+    movieExportMustGetSourceMediaType = 1L << 19,
     cmpIsMissing = 1L << 29,
 };
 
