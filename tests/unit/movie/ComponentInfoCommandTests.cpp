@@ -37,6 +37,12 @@ std::vector<std::string> Strings(const CArray& a) {
     return out;
 }
 
+// A text array that gives its texts back at the end of the test, as the host frees an array's texts.
+struct TextArray : CArray {
+    TextArray() : CArray(kKindTextArray) {}
+    ~TextArray() { SetArraySize(0); }
+};
+
 long Reference(Component c) {
     return long(reinterpret_cast<intptr_t>(c));
 }
@@ -82,7 +88,8 @@ TEST_F(ComponentInfoTest, ExporterListHoldsEveryMovieExporter) {
 }
 
 TEST_F(ComponentInfoTest, CodecsFillBothArraysAndNeedStringArrays) {
-    CArray types(kKindTextArray), names(kKindTextArray), longs(kKindLongintArray);
+    TextArray types, names;
+    CArray longs(kKindLongintArray);
     EXPECT_EQ(0, KV_GetCodecs(&types, &names));
     ASSERT_GT(types.GetArraySize(), 0);
     EXPECT_EQ(types.GetArraySize(), names.GetArraySize());
@@ -99,7 +106,7 @@ TEST_F(ComponentInfoTest, MimeListItemsAreLowerCasedSplitAndAddedOnce) {
         &d, "", "JPEG image|image/jpeg|JPG,JPEG,.jpe;|image/jpg|jpg,jpe", 0, 0, nullptr);
     ASSERT_NE(nullptr, c);
     Str255 subtype, name, info;
-    CArray extensions(kKindTextArray), mimes(kKindTextArray);
+    TextArray extensions, mimes;
     EXPECT_EQ(0, KV_GetMovieImporterInfo(Reference(c), subtype, name, info, &extensions, &mimes));
     EXPECT_EQ("JPGx", P(subtype));
     EXPECT_EQ("JPEG image", P(name)) << "the first description names an importer without a name";
@@ -123,7 +130,7 @@ TEST_F(ComponentInfoTest, ExtensionSubtypeImporterGivesItsTrimmedSubtype) {
     Component alias = Find(MovieImportType, "wav ");
     ASSERT_NE(nullptr, alias);
     Str255 subtype, name, info;
-    CArray extensions(kKindTextArray), mimes(kKindTextArray);
+    TextArray extensions, mimes;
     ASSERT_EQ(noErr, KV_GetMovieImporterInfo(Reference(alias), subtype, name, info, &extensions, &mimes));
     EXPECT_EQ("wav ", P(subtype));
     EXPECT_EQ((std::vector<std::string>{"wav"}), Strings(extensions));
