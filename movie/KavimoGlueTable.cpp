@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "movie/commands/AnnotationCommands.h"
+#include "movie/commands/FileCommands.h"
 #include "movie/commands/MovieCommands.h"
 #include "movie/commands/VersionCommands.h"
 
@@ -100,8 +101,9 @@ constexpr KavimoGlueTable Build() {
     set(83, Entry("KV_GetPosterTime", {LongIn, LongOut}, KV_GetPosterTime_Glue));
     set(86, Entry("KV_GetPosterPict", {LongIn, PictOut}, nullptr));
     set(87, Entry("KV_GetMoviePict", {LongIn, LongIn, PictOut}, nullptr));
-    set(169, Entry("KV_ConvertFileToMovieFile", {TextIn, TextInOut, LongIn, LongIn}, nullptr));
-    set(171, Entry("KV_TestMovieFile", {TextInOut, StrOut, LongOut}, nullptr));
+    set(169, Entry("KV_ConvertFileToMovieFile", {TextIn, TextInOut, LongIn, LongIn},
+                   KV_ConvertFileToMovieFile_Glue));
+    set(171, Entry("KV_TestMovieFile", {TextInOut, StrOut, LongOut}, KV_TestMovieFile_Glue));
     set(207, Entry("KV_GetMovieAnnTypes", {LongIn, StrArrayOut}, KV_GetMovieAnnTypes_Glue));
     set(208, Entry("KV_GetMovieAnnotation", {LongIn, StrIn, TextOut}, KV_GetMovieAnnotation_Glue));
     return t;

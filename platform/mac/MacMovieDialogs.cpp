@@ -18,6 +18,18 @@ void _GetMovieFile(void* data) {
     request->result = GetMovieFile(request->file);
 }
 
+struct PutMovieFileRequest {
+    FSSpec* file;
+    ConstStr255Param windowTitle;
+    ConstStr255Param defaultName;
+    SInt32 result;
+};
+
+void _PutMovieFile(void* data) {
+    auto* request = static_cast<PutMovieFileRequest*>(data);
+    request->result = PutMovieFile(request->file, request->windowTitle, request->defaultName);
+}
+
 } // namespace
 
 OSErr ShowMovieOpenDialog(FSSpec* file) {
@@ -26,4 +38,11 @@ OSErr ShowMovieOpenDialog(FSSpec* file) {
     MovieFileRequest request = {file, userCanceledErr};
     SInt32 error = FourD::ExecuteOnMainThreadV11(_GetMovieFile, &request);
     return error != noErr ? OSErr(error) : request.result;
+}
+
+OSErr ThreadedPutMovieFile(FSSpec* file, ConstStr255Param windowTitle, ConstStr255Param defaultName) {
+    if (!FourD::IsVersion11OrLater()) return PutMovieFile(file, windowTitle, defaultName);
+    PutMovieFileRequest request = {file, windowTitle, defaultName, userCanceledErr};
+    SInt32 error = FourD::ExecuteOnMainThreadV11(_PutMovieFile, &request);
+    return error != noErr ? OSErr(error) : OSErr(request.result);
 }

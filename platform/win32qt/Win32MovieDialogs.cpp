@@ -1,8 +1,11 @@
-// The 32-bit build's movie open dialog is not there yet: an empty path answers as a cancelled
-// dialog does.
-#include "MacErrors.h"
+// The 32-bit build shows its movie file dialogs directly: QuickTime for Windows' standard file dialogs.
 #include "movie/MovieDialogs.h"
+#include "platform/win32qt/Win32Bridges.h"
 
-OSErr ShowMovieOpenDialog(FSSpec*) {
-    return userCanceledErr;
+OSErr ShowMovieOpenDialog(FSSpec* file) {
+    return GetMovieFile(file);
+}
+
+OSErr ThreadedPutMovieFile(FSSpec* file, ConstStr255Param windowTitle, ConstStr255Param defaultName) {
+    return PutMovieFile(file, windowTitle, defaultName);
 }

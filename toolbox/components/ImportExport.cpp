@@ -15,6 +15,7 @@
 #include "internal/ByteOrder.h"
 #include "internal/ComponentRegistry.h"
 #include "internal/GraphicsExporter.h"
+#include "TextImport.h"
 
 namespace {
 
@@ -27,14 +28,28 @@ struct ImportExportSpec {
     std::vector<MimeEntry> entries;
     OSType fileType = 0; // exporters: 0 makes the default file type call fail
     OSType creator = 0;
+    OSType extension = 0;       // movie exporters: the extension of the files they write
+    OSType sourceMediaType = 0; // movie exporters: the media type they export
 };
 
 struct InstanceData {
     Handle dataRef = nullptr; // a copy of the data reference the importer was given
     OSType dataRefType = 0;
-    Handle dataHandle = nullptr; // the caller's data, read and never owned
-    Handle settings = nullptr;   // movie importers: their settings container, made on first use
+    Handle dataHandle = nullptr;             // the caller's data, read and never owned
+    Handle settings = nullptr;               // movie importers: their settings container, made on first use
+    MovieProgressUPP progressProc = nullptr; // movie importers: who hears an import
+    long progressRefcon = 0;
 };
+
+struct ImportDialogScript {
+    long shown = 0;
+    bool cancelNext = false;
+};
+
+ImportDialogScript& DialogScript() {
+    static ImportDialogScript script;
+    return script;
+}
 
 constexpr unsigned long kPictFileHeader = 512; // PICT file data: a header, then the picture
 
@@ -220,7 +235,17 @@ void RegisterImportExportComponents() {
                               {{"WAVE audio", "audio/x-wav", "wav"}}, true);
     Register(eat, "wav ", inPlace | extension, "WAVE", {}, false, 0, 0, wave);
     Register(eat, "MP3 ", inPlace, "", {}, false);
+    // Text files make a new movie: the importer cannot import in place.
+    Register(eat, "TEXT", hasMovieImportUserInterface | list | validate, "Text",
+             {{"Text", "text/plain", "txt"}}, true);
     Register(eat, "grip", inPlace | list, "Image", {}, false);
+
+    Component movieExporter = Register(FOUR_CHAR_CODE("spit"), "MooV", 0, "QuickTime Movie", {}, false);
+    Specs()[movieExporter].extension = FOUR_CHAR_CODE("mov ");
+    Component mpeg4 =
+        Register(FOUR_CHAR_CODE("spit"), "MPG4", movieExportMustGetSourceMediaType, "MPEG-4", {}, false);
+    Specs()[mpeg4].extension = FOUR_CHAR_CODE("mp4 ");
+    Specs()[mpeg4].sourceMediaType = FOUR_CHAR_CODE("vide");
 
     Register(grex, "base", 0, "Base Graphics Exporter", {}, false);
     Register(grex, "JPEG", list, "JPEG", {{"JPEG Image", "image/jpeg", "jpg"}}, true, FOUR_CHAR_CODE("JPEG"),
@@ -233,6 +258,7 @@ void RegisterImportExportComponents() {
 
 void ResetImportExport() {
     Specs().clear();
+    DialogScript() = ImportDialogScript();
 }
 
 } // namespace tb
@@ -363,17 +389,23 @@ ComponentResult GraphicsImportReadData(ComponentInstance ci, void* dataPtr, unsi
     return noErr;
 }
 
-// ---- movie importers' settings: by default one 'mdia' atom naming the media type to make
+// ---- movie importers: finding one for a file, and importing
 
 namespace {
 
-InstanceData* MovieImporterData(ComponentInstance ci) {
+// The state of a live movie importer instance, with the subtype and flags of the component it stands
+// for (an alias answers for its target).
+InstanceData* MovieImporterData(ComponentInstance ci, OSType* subtype = nullptr, UInt32* flags = nullptr) {
     Component c = tb::ComponentOfInstance(ci);
     ComponentDescription d;
     if (!c || GetComponentInfo(c, &d, nullptr, nullptr, nullptr) != noErr ||
         d.componentType != MovieImportType)
         return nullptr;
-    return static_cast<InstanceData*>(tb::InstanceState(ci, d.componentType, d.componentSubType));
+    auto* data = static_cast<InstanceData*>(tb::InstanceState(ci, d.componentType, d.componentSubType));
+    if (Component target = ResolveComponentAlias(c)) GetComponentInfo(target, &d, nullptr, nullptr, nullptr);
+    if (subtype) *subtype = d.componentSubType;
+    if (flags) *flags = d.componentFlags;
+    return data;
 }
 
 } // namespace
@@ -410,5 +442,102 @@ ComponentResult MovieImportSetSettingsFromAtomContainer(ComponentInstance ci, Ha
     if (HandToHand(&copy) != noErr) return MemError();
     if (data->settings) DisposeHandle(data->settings);
     data->settings = copy;
+    return noErr;
+}
+
+OSErr GetMovieImporterForDataRef(OSType dataRefType, Handle dataRef, long, Component* importer) {
+    if (importer) *importer = nullptr;
+    if (!importer || !dataRef || !IsHandleValid(dataRef)) return paramErr;
+    if (dataRefType != FOUR_CHAR_CODE("alis")) return noMovieFound;
+    FSSpec file;
+    Boolean changed = false;
+    OSErr error = ResolveAlias(nullptr, reinterpret_cast<AliasHandle>(dataRef), &file, &changed);
+    if (error != noErr) return error;
+    ComponentDescription looking = {MovieImportType, 0, 0, 0, 0};
+    for (Component c = FindNextComponent(nullptr, &looking); c; c = FindNextComponent(c, &looking)) {
+        ComponentDescription d;
+        if (GetComponentInfo(c, &d, nullptr, nullptr, nullptr) != noErr || (d.componentFlags & cmpIsMissing))
+            continue;
+        auto& specs = Specs();
+        auto found = specs.find(c);
+        if (found == specs.end()) continue;
+        const ImportExportSpec* spec = &found->second;
+        if (Component target = ResolveComponentAlias(c)) {
+            auto t = specs.find(target);
+            if (t != specs.end()) spec = &t->second;
+        }
+        if (ClaimsFile(c, *spec, &file)) {
+            *importer = c;
+            return noErr;
+        }
+    }
+    return noMovieFound;
+}
+
+ComponentResult MovieImportDoUserDialog(MovieImportComponent ci, const FSSpec* theFile, Handle theData,
+                                        Boolean* canceled) {
+    if (canceled) *canceled = false;
+    UInt32 flags = 0;
+    if (!MovieImporterData(ci, nullptr, &flags)) return badComponentInstance;
+    if (!(flags & hasMovieImportUserInterface)) return badComponentSelector;
+    if (!theFile && !theData) return paramErr;
+    ImportDialogScript& script = DialogScript();
+    ++script.shown;
+    if (canceled) *canceled = script.cancelNext;
+    script.cancelNext = false;
+    return noErr;
+}
+
+ComponentResult MovieImportSetProgressProc(MovieImportComponent ci, MovieProgressUPP proc, long refcon) {
+    InstanceData* data = MovieImporterData(ci, nullptr, nullptr);
+    if (!data) return badComponentInstance;
+    data->progressProc = proc;
+    data->progressRefcon = refcon;
+    return noErr;
+}
+
+ComponentResult MovieImportFile(MovieImportComponent ci, const FSSpec* theFile, Movie theMovie,
+                                Track targetTrack, Track* usedTrack, TimeValue atTime,
+                                TimeValue* addedDuration, long inFlags, long* outFlags) {
+    if (usedTrack) *usedTrack = nullptr;
+    if (addedDuration) *addedDuration = 0;
+    if (outFlags) *outFlags = 0;
+    OSType subtype = 0;
+    InstanceData* data = MovieImporterData(ci, &subtype, nullptr);
+    if (!data) return badComponentInstance;
+    if (!theFile || !theMovie) return paramErr;
+    if (subtype != FOUR_CHAR_CODE("TEXT")) return badComponentSelector; // only text files import here
+    if ((inFlags & movieImportMustUseTrack) && !targetTrack) return paramErr;
+    Track target = (inFlags & movieImportMustUseTrack) ? targetTrack : nullptr;
+    return tb::ImportTextFile(*theFile, theMovie, target, atTime, data->progressProc, data->progressRefcon,
+                              usedTrack, addedDuration);
+}
+
+long TBQT_ImportDialogCount(void) {
+    return DialogScript().shown;
+}
+
+void TBQT_ScriptImportDialogCancel(Boolean cancel) {
+    DialogScript().cancelNext = cancel != 0;
+}
+
+// ---- movie exporters
+
+ComponentResult MovieExportGetFileNameExtension(MovieExportComponent ci, OSType* extension) {
+    if (!extension) return paramErr;
+    *extension = 0;
+    const ImportExportSpec* spec = SpecOf(ci, MovieExportType);
+    if (!spec) return badComponentInstance;
+    if (!spec->extension) return badComponentSelector;
+    *extension = spec->extension;
+    return noErr;
+}
+
+ComponentResult MovieExportGetSourceMediaType(MovieExportComponent ci, OSType* mediaType) {
+    if (!mediaType) return paramErr;
+    *mediaType = 0;
+    const ImportExportSpec* spec = SpecOf(ci, MovieExportType);
+    if (!spec) return badComponentInstance;
+    *mediaType = spec->sourceMediaType;
     return noErr;
 }

@@ -113,7 +113,20 @@ struct SoundDescription {
     SInt16 packetSize;
     UInt32 sampleRate; // unsigned 16.16
 };
+// The installed codecs, as GetCodecNameList lists them.
+struct CodecNameSpec {
+    Component codec;
+    OSType cType;
+    Str255 typeName;
+    Handle name;
+};
+struct CodecNameSpecList {
+    SInt16 count;
+    CodecNameSpec list[1];
+};
+typedef CodecNameSpecList* CodecNameSpecListPtr;
 #pragma pack(pop)
+static_assert(sizeof(CodecNameSpec) == 2 * sizeof(void*) + 4 + 256, "CodecNameSpec");
 
 static_assert(sizeof(wide) == 8, "wide");
 static_assert(sizeof(MatrixRecord) == 36, "MatrixRecord");

@@ -22,11 +22,23 @@ enum : OSType {
 
 // Component flags of importers and exporters.
 enum : UInt32 {
+    hasMovieImportUserInterface = 1L << 2,
     canMovieImportValidateFile = 1L << 9,
     canMovieImportInPlace = 1L << 11,
     movieImportSubTypeIsFileExtension = 1L << 12,
     hasMovieImportMIMEList = 1L << 14,
+    movieExportMustGetSourceMediaType = 1L << 19,
     cmpIsMissing = 1L << 29,
+};
+
+// How a movie importer is looked for, and how it imports.
+enum : long {
+    kGetMovieImporterValidateToFind = 1L << 0,
+    kGetMovieImporterAllowNewFile = 1L << 1,
+    movieImportCreateTrack = 1,
+    movieImportInParallel = 2,
+    movieImportMustUseTrack = 4,
+    movieImportResultUsedMultipleTracks = 8,
 };
 
 #define QT_FUNCTION QT_DECLARE
