@@ -46,16 +46,6 @@ OSErr TimeRecordOf(Movie movie, TimeValue time, TimeRecord* record) {
     return GetMoviesError();
 }
 
-// Seconds since 1904 as a host date and a time of day in seconds.
-void SplitDate(unsigned long seconds, DateBlock* date, long* time) {
-    DateTimeRec d;
-    SecondsToDate(seconds, &d);
-    date->fDay = d.day;
-    date->fMonth = d.month;
-    date->fYear = d.year;
-    *time = long(d.hour) * 3600 + long(d.minute) * 60 + long(d.second);
-}
-
 long MovieDate(long movie, DateBlock* date, long* time, unsigned long (*getter)(Movie)) {
     *date = DateBlock{0, 0, 0};
     *time = 0;
@@ -106,6 +96,15 @@ long GetUsageTracks(long movie, CArray* trackIDs, long bit) {
 }
 
 } // namespace
+
+void SplitDate(unsigned long seconds, DateBlock* date, long* time) {
+    DateTimeRec d;
+    SecondsToDate(seconds, &d);
+    date->fDay = d.day;
+    date->fMonth = d.month;
+    date->fYear = d.year;
+    *time = long(d.hour) * 3600 + long(d.minute) * 60 + long(d.second);
+}
 
 long KV_NewMovieFromFile(long* movie, CTextBlock* path) {
     *movie = 0;

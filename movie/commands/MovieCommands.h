@@ -52,6 +52,9 @@ long KV_GetPreviewTracks(long movie, CArray* trackIDs);
 long KV_SetPosterTracks(long movie, CArray* trackIDs);
 long KV_GetPosterTracks(long movie, CArray* trackIDs);
 
+// Seconds since 1904 as a host date and a time of day in seconds.
+void SplitDate(unsigned long seconds, DateBlock* date, long* time);
+
 // The frame rate of the movie's first track with a video frame rate (0 without one).
 OSErr GetMovieFPS(Movie movie, Fixed* fps);
 

@@ -96,6 +96,7 @@ constexpr int16_t qtmlDllLoadErr = -2093;          // QuickTime for Windows: a l
 constexpr int16_t qtmlDllEntryNotFoundErr = -2094; // QuickTime for Windows: an entry is missing
 constexpr int16_t codecAbortErr = -8967;           // an image operation stopped by its progress procedure
 // Atom containers.
+constexpr int16_t cannotFindAtomErr = -2101;   // no atom of that type and ID
 constexpr int16_t atomIndexInvalidErr = -2104; // no atom of that type at that index
 constexpr int16_t duplicateAtomTypeAndIDErr = -2105;
 constexpr int16_t invalidAtomErr = -2106;

@@ -353,3 +353,28 @@ OSErr GetMediaSample(Media theMedia, Handle dataOut, long maxSizeToGrow, long* s
     SetError(noErr);
     return noErr;
 }
+
+ComponentResult MediaSetGraphicsMode(MediaHandler mh, long mode, const RGBColor* opColor) {
+    MediaObject* md = MediaOfHandler(mh);
+    if (!md) return badComponentInstance;
+    auto& d = md->Data();
+    // Sound media draws nothing: its handler has no transfer mode.
+    if (d.mediaType == FOUR_CHAR_CODE("soun")) return badComponentSelector;
+    d.graphicsMode = uint16_t(mode);
+    if (opColor) {
+        d.opColor[0] = opColor->red;
+        d.opColor[1] = opColor->green;
+        d.opColor[2] = opColor->blue;
+    }
+    return noErr;
+}
+
+ComponentResult MediaGetGraphicsMode(MediaHandler mh, long* mode, RGBColor* opColor) {
+    MediaObject* md = MediaOfHandler(mh);
+    if (!md) return badComponentInstance;
+    const auto& d = md->Data();
+    if (d.mediaType == FOUR_CHAR_CODE("soun")) return badComponentSelector;
+    if (mode) *mode = d.graphicsMode;
+    if (opColor) *opColor = RGBColor{d.opColor[0], d.opColor[1], d.opColor[2]};
+    return noErr;
+}

@@ -3,6 +3,8 @@
 // size of the data it lies in.
 #include "quicktime/format/MovieData.h"
 
+#include <algorithm>
+
 namespace tb::qtf {
 
 uint64_t SampleTable::TotalDuration() const {
@@ -178,6 +180,15 @@ OSErr MediaFromAtoms(const ContainerAtom& mdia, uint64_t dataSize, MediaData& m)
     }
     const auto* minf = mdia.Get<ContainerAtom>(FCC("minf"));
     if (!minf) return noErr;
+    if (const auto* vmhd = minf->Get<VmhdAtom>(FCC("vmhd"))) {
+        m.graphicsMode = vmhd->fGraphicsMode;
+        std::copy(vmhd->fOpColor, vmhd->fOpColor + 3, m.opColor);
+    } else if (const auto* gmhd = minf->Get<ContainerAtom>(FCC("gmhd"))) {
+        if (const auto* gmin = gmhd->Get<GminAtom>(FCC("gmin"))) {
+            m.graphicsMode = gmin->fGraphicsMode;
+            std::copy(gmin->fOpColor, gmin->fOpColor + 3, m.opColor);
+        }
+    }
     if (const auto* dinf = minf->Get<ContainerAtom>(FCC("dinf")))
         if (const auto* dref = dinf->Get<DrefAtom>(FCC("dref"))) m.dataRefs = dref->fEntries;
     if (const auto* stbl = minf->Get<ContainerAtom>(FCC("stbl"))) {
@@ -266,12 +277,18 @@ std::unique_ptr<ContainerAtom> MediaAtoms(const MediaData& m, bool wideOffsets) 
 
     auto minf = std::make_unique<ContainerAtom>(FCC("minf"));
     if (m.mediaType == FCC("vide")) {
-        minf->Add(Make<VmhdAtom>());
+        auto vmhd = Make<VmhdAtom>();
+        vmhd->fGraphicsMode = m.graphicsMode;
+        std::copy(m.opColor, m.opColor + 3, vmhd->fOpColor);
+        minf->Add(std::move(vmhd));
     } else if (m.mediaType == FCC("soun")) {
         minf->Add(Make<SmhdAtom>());
     } else {
         auto gmhd = std::make_unique<ContainerAtom>(FCC("gmhd"));
-        gmhd->Add(Make<GminAtom>());
+        auto gmin = Make<GminAtom>();
+        gmin->fGraphicsMode = m.graphicsMode;
+        std::copy(m.opColor, m.opColor + 3, gmin->fOpColor);
+        gmhd->Add(std::move(gmin));
         minf->Add(std::move(gmhd));
     }
     auto dataHandler = Make<HdlrAtom>();

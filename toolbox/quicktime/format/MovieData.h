@@ -56,6 +56,9 @@ struct MediaData {
     FourCC mediaType = 0; // the handler subtype: 'vide', 'soun', 'text', 'qtvr', 'pano', 'tmcd'...
     FourCC manufacturer = 0;
     Bytes handlerName;
+    // The visual header's transfer mode and its operation colour ('vmhd', 'gmin').
+    uint16_t graphicsMode = 0x40;
+    uint16_t opColor[3] = {0x8000, 0x8000, 0x8000};
     std::vector<DataRefEntry> dataRefs; // empty: one reference to the movie's own file
     SampleTable samples;
     bool hasUserData = false;
