@@ -71,3 +71,94 @@ TEST_F(MovieAreaTest, ClosingTheFormDestroysTheAreasMovie) {
 }
 
 } // namespace
+
+namespace {
+
+class MovieAreaCommandTest : public MovieAreaTest {};
+
+TEST_F(MovieAreaCommandTest, PlayStopAndStepGoThroughTheController) {
+    SInt32 area = AddArea();
+    SInt32 movie = Movie();
+    ASSERT_EQ(0, Call("KV_SetAreaMovie", {Value::Longint(area), Value::Longint(movie)}));
+    EXPECT_EQ(0, Call("KV_Play", {Value::Longint(area), Value::Real(0.5)}));
+    kvh::CallResult rate = Host().Call("KV_GetRate", {Value::Longint(movie), Value::Real(0)});
+    EXPECT_DOUBLE_EQ(0.5, rate.values.back().real);
+    EXPECT_EQ(0, Call("KV_Stop", {Value::Longint(area)}));
+    rate = Host().Call("KV_GetRate", {Value::Longint(movie), Value::Real(0)});
+    EXPECT_DOUBLE_EQ(0.0, rate.values.back().real);
+    EXPECT_EQ(0, Call("KV_SetCurrentTime", {Value::Longint(movie), Value::Longint(0)}));
+    // 65537 keeps its low 16 bits: one frame forward.
+    EXPECT_EQ(0, Call("KV_Step", {Value::Longint(area), Value::Longint(65537)}));
+    EXPECT_EQ(std::make_pair(0, 600), Get("KV_GetCurrentTime", movie));
+}
+
+TEST_F(MovieAreaCommandTest, OptionsSetOnAnAreaWithoutAMovieReachItsController) {
+    SInt32 area = AddArea();
+    EXPECT_EQ(0, Call("KV_SetLooping", {Value::Longint(area), Value::Longint(2)}));
+    EXPECT_EQ(0, Call("KV_SetKeysEnabled", {Value::Longint(area), Value::Longint(1)}));
+    EXPECT_EQ(-50, Call("KV_Play", {Value::Longint(area), Value::Real(1)}));
+    EXPECT_EQ(-50, Get("KV_GetPlayAllFrames", area).first);
+    ASSERT_EQ(0, Call("KV_SetAreaMovie", {Value::Longint(area), Value::Longint(Movie())}));
+    EXPECT_EQ(std::make_pair(0, 2), Get("KV_GetLooping", area));
+    EXPECT_EQ(std::make_pair(0, 1), Get("KV_GetKeysEnabled", area));
+}
+
+TEST_F(MovieAreaCommandTest, BooleanOptionsTakeOnlyOneAsTrue) {
+    SInt32 area = AddArea();
+    ASSERT_EQ(0, Call("KV_SetAreaMovie", {Value::Longint(area), Value::Longint(Movie())}));
+    struct Case {
+        const char* setter;
+        const char* getter;
+    } cases[] = {{"KV_SetControllerVisible", "KV_GetControllerVisible"},
+                 {"KV_SetKeysEnabled", "KV_GetKeysEnabled"},
+                 {"KV_SetDragEnabled", "KV_GetDragEnabled"},
+                 {"KV_SetPlaySelection", "KV_GetPlaySelection"},
+                 {"KV_SetPlayAllFrames", "KV_GetPlayAllFrames"},
+                 {"KV_SetBadgeUsage", "KV_GetBadgeUsage"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(0, Call(c.setter, {Value::Longint(area), Value::Longint(1)})) << c.setter;
+        EXPECT_EQ(std::make_pair(0, 1), Get(c.getter, area)) << c.getter;
+        EXPECT_EQ(0, Call(c.setter, {Value::Longint(area), Value::Longint(2)})) << c.setter;
+        EXPECT_EQ(std::make_pair(0, 0), Get(c.getter, area)) << c.getter;
+    }
+}
+
+TEST_F(MovieAreaCommandTest, PlacementAndLoopingRefuseValuesOutsideTheirRange) {
+    SInt32 area = AddArea();
+    EXPECT_EQ(-50, Call("KV_SetMoviePlacement", {Value::Longint(area), Value::Longint(-1)}));
+    EXPECT_EQ(-50, Call("KV_SetLooping", {Value::Longint(area), Value::Longint(3)}));
+    EXPECT_EQ(0, Call("KV_SetMoviePlacement", {Value::Longint(area), Value::Longint(2)}));
+    EXPECT_EQ(std::make_pair(0, 2), Get("KV_GetMoviePlacement", area));
+    EXPECT_EQ(-50, Get("KV_GetControllerPartVisible", area, {Value::Longint(5)}).first);
+    EXPECT_EQ(std::make_pair(0, 0), Get("KV_GetControllerPartVisible", area, {Value::Longint(17)}));
+}
+
+TEST_F(MovieAreaCommandTest, AStaleAreaReferenceAnswersMinus50AndClearsOutputs) {
+    SInt32 area = AddArea();
+    fForm->Close("vMovie");
+    for (SInt32 reference : {area, SInt32(0)}) {
+        EXPECT_EQ(std::make_pair(-50, 0), Get("KV_GetAreaMovie", reference));
+        EXPECT_EQ(std::make_pair(-50, 0), Get("KV_GetLooping", reference));
+        EXPECT_EQ(std::make_pair(-50, 0), Get("KV_GetAreaVisible", reference));
+        // The placement getter leaves the variable as it was.
+        EXPECT_EQ(std::make_pair(-50, -7), Get("KV_GetMoviePlacement", reference));
+        EXPECT_EQ(-50, Call("KV_Stop", {Value::Longint(reference)}));
+        EXPECT_EQ(-50, Call("KV_SetAreaMovie", {Value::Longint(reference), Value::Longint(0)}));
+    }
+}
+
+TEST_F(MovieAreaCommandTest, AMovieShownByAnotherAreaIsRefused) {
+    SInt32 first = AddArea("vOne", Rect{0, 0, 100, 100});
+    SInt32 second = AddArea("vTwo", Rect{0, 120, 100, 220});
+    SInt32 movie = Movie();
+    ASSERT_EQ(0, Call("KV_SetAreaMovie", {Value::Longint(first), Value::Longint(movie)}));
+    EXPECT_EQ(-29100, Call("KV_SetAreaMovie", {Value::Longint(second), Value::Longint(movie)}));
+    EXPECT_EQ(-50, Call("KV_SetAreaMovie", {Value::Longint(second), Value::Longint(12345)}));
+    // Attaching the movie the area already shows keeps it.
+    EXPECT_EQ(0, Call("KV_SetAreaMovie", {Value::Longint(first), Value::Longint(movie)}));
+    EXPECT_EQ(std::make_pair(0, movie), Get("KV_GetAreaMovie", first));
+    EXPECT_EQ(0, Call("KV_SetAreaMovie", {Value::Longint(first), Value::Longint(0)}));
+    EXPECT_EQ(-2010, Get("KV_GetDuration", movie).first);
+}
+
+} // namespace
