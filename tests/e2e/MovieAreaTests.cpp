@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "HostForms.h"
 #include "MovieTests.h"
+#include "QuickDraw.h"
 
 namespace {
 
@@ -159,6 +162,39 @@ TEST_F(MovieAreaCommandTest, AMovieShownByAnotherAreaIsRefused) {
     EXPECT_EQ(std::make_pair(0, movie), Get("KV_GetAreaMovie", first));
     EXPECT_EQ(0, Call("KV_SetAreaMovie", {Value::Longint(first), Value::Longint(0)}));
     EXPECT_EQ(-2010, Get("KV_GetDuration", movie).first);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> gDrawnText;
+
+void CaptureText(short byteCount, const void* text, Point, Point) {
+    gDrawnText.emplace_back(static_cast<const char*>(text), size_t(byteCount));
+}
+
+TEST_F(MovieAreaTest, DesignModeDrawsThePlaceholderWithTheAreasNameAndSize) {
+    gDrawnText.clear();
+    CGrafPtr port = GetWindowPort(fForm->Window());
+    CQDProcs procs;
+    SetStdCProcs(&procs);
+    procs.textProc = CaptureText;
+    SetPortGrafProcs(port, &procs);
+    kvh::FormArea a;
+    a.name = "vMovie";
+    a.rect = Rect{10, 10, 160, 210};
+    fForm->AddArea(a);
+    EventRecord draw{};
+    draw.what = 26;
+    kvh::AreaEventResult r = fForm->Send("vMovie", draw);
+    SetPortGrafProcs(port, nullptr);
+    EXPECT_EQ(102u, UInt32(r.event.message));
+    ASSERT_EQ(4u, gDrawnText.size());
+    EXPECT_EQ("KavimoLight v.1.6.2", gDrawnText[0]);
+    EXPECT_EQ("KMovie plug-in area", gDrawnText[1]);
+    EXPECT_EQ("Variable: vMovie", gDrawnText[2]);
+    EXPECT_EQ("Width x Height = 200 x 150", gDrawnText[3]);
 }
 
 } // namespace
