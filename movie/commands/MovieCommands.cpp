@@ -1,7 +1,7 @@
 // The movie commands. A movie reference is valid only while the registry holds it; every command
 // clears its outputs, checks the reference (-2010) and only then calls QuickTime. A movie shown in a
-// movie area would have its time, volume, rate and selection changed through the area's controller
-// (GetLiveMovieArea); until the movie area exists every command takes the Movie Toolbox path.
+// movie area with a controller has its time, volume, rate and selection changed through that
+// controller (GetLiveMovieArea), with the area's event callbacks suspended.
 #include "movie/commands/MovieCommands.h"
 
 #include <cstring>
@@ -19,6 +19,8 @@
 #include "movie/CMovieFactory.h"
 #include "movie/MovieDialogs.h"
 #include "movie/VRUtils.h"
+#include "movie/area/CKavimoArea.h"
+#include "movie/area/CKavimoAreaManager.h"
 #include "movie/dialogs/OpenURLDialog.h"
 
 namespace {
@@ -30,6 +32,12 @@ OSErr CancelAsUser(OSErr error) {
 
 CMovie* LiveMovie(long reference) {
     return CMovieFactory::LiveMovie(reference);
+}
+
+// A change sent to the controller of the area that shows the movie, kept from its event method.
+long ControllerAction(CKavimoArea* area, short action, void* params) {
+    SSuspendCallbacks suspend(area);
+    return MCDoAction(area->fController, action, params);
 }
 
 long Reference(CMovie* movie) {
@@ -182,6 +190,10 @@ long KV_IsVRMovie(long movie, long* isVR) {
     *isVR = 0;
     CMovie* m = LiveMovie(movie);
     if (!m) return invalidMovie;
+    if (CKavimoArea* area = CKavimoAreaManager::GetAreaFromMovie(m)) {
+        *isVR = area->fQTVRInstance ? 1 : 0;
+        return noErr;
+    }
     *isVR = VRUtils_GetFirstVRTrack(m->fMovie) && VRUtils_HasQTVRMovieController(m->fMovie) ? 1 : 0;
     return noErr;
 }
@@ -201,6 +213,8 @@ long KV_GetMovieDimensions(long movie, double* width, double* height) {
 long KV_SetSoundVolume(long movie, long volume) {
     CMovie* m = LiveMovie(movie);
     if (!m) return invalidMovie;
+    if (CKavimoArea* area = GetLiveMovieArea(m))
+        return ControllerAction(area, 14, reinterpret_cast<void*>(intptr_t(short(volume & 0xFFFF))));
     SetMovieVolume(m->fMovie, short(volume & 0xFFFF));
     return GetMoviesError();
 }
@@ -209,6 +223,12 @@ long KV_GetSoundVolume(long movie, long* volume) {
     *volume = 0;
     CMovie* m = LiveMovie(movie);
     if (!m) return invalidMovie;
+    if (CKavimoArea* area = GetLiveMovieArea(m)) {
+        short v = 0;
+        long result = ControllerAction(area, 15, &v);
+        *volume = v;
+        return result;
+    }
     *volume = GetMovieVolume(m->fMovie);
     return GetMoviesError();
 }
@@ -217,6 +237,12 @@ long KV_GetRate(long movie, double* rate) {
     *rate = 0.0;
     CMovie* m = LiveMovie(movie);
     if (!m) return invalidMovie;
+    if (CKavimoArea* area = GetLiveMovieArea(m)) {
+        Fixed r = 0;
+        long result = ControllerAction(area, 42, &r);
+        *rate = Fix2X(r);
+        return result;
+    }
     *rate = Fix2X(GetMovieRate(m->fMovie));
     return noErr;
 }
@@ -224,6 +250,13 @@ long KV_GetRate(long movie, double* rate) {
 long KV_SetSelection(long movie, long start, long duration) {
     CMovie* m = LiveMovie(movie);
     if (!m) return invalidMovie;
+    if (CKavimoArea* area = GetLiveMovieArea(m)) {
+        TimeRecord begin, length;
+        if (OSErr error = TimeRecordOf(m->fMovie, start, &begin)) return error;
+        TimeRecordOf(m->fMovie, duration, &length);
+        if (long result = ControllerAction(area, 29, &begin)) return result;
+        return ControllerAction(area, 30, &length);
+    }
     SetMovieSelection(m->fMovie, start, duration);
     return GetMoviesError();
 }
@@ -233,6 +266,16 @@ long KV_GetSelection(long movie, long* start, long* duration) {
     *duration = 0;
     CMovie* m = LiveMovie(movie);
     if (!m) return invalidMovie;
+    if (CKavimoArea* area = GetLiveMovieArea(m)) {
+        TimeRecord begin, length;
+        std::memset(&begin, 0, sizeof begin);
+        std::memset(&length, 0, sizeof length);
+        ControllerAction(area, 53, &begin);
+        ControllerAction(area, 54, &length);
+        *start = long(begin.value.lo);
+        *duration = long(length.value.lo);
+        return noErr;
+    }
     TimeValue s = 0, d = 0;
     GetMovieSelection(m->fMovie, &s, &d);
     *start = s;
@@ -269,6 +312,7 @@ long KV_SetCurrentTime(long movie, long time) {
     if (!m) return invalidMovie;
     TimeRecord record;
     if (OSErr error = TimeRecordOf(m->fMovie, time, &record)) return error;
+    if (CKavimoArea* area = GetLiveMovieArea(m)) return ControllerAction(area, 12, &record);
     SetMovieTime(m->fMovie, &record);
     return GetMoviesError();
 }
@@ -277,6 +321,11 @@ long KV_GetCurrentTime(long movie, long* time) {
     *time = 0;
     CMovie* m = LiveMovie(movie);
     if (!m) return invalidMovie;
+    if (CKavimoArea* area = GetLiveMovieArea(m)) {
+        TimeScale scale = 0;
+        *time = long(MCGetCurrentTime(area->fController, &scale));
+        return noErr;
+    }
     TimeRecord record;
     std::memset(&record, 0, sizeof record);
     GetMovieTime(m->fMovie, &record);
