@@ -15,6 +15,8 @@
 #include "framework/utils/CDynArray.h"
 #include "framework/utils/StringUtils.h"
 #include "imaging/Handles.h"
+#include "movie/area/CKavimoArea.h"
+#include "movie/area/CKavimoAreaManager.h"
 #include "movie/CMovieFactory.h"
 #include "movie/KavimoPlug.h"
 
@@ -395,8 +397,9 @@ OSErr CMovie::ProgressProc(Movie, short message, short operation, Fixed fraction
 
 void CMovie::ErrorProc(OSErr, long) {}
 
-CKavimoArea* GetLiveMovieArea(const CMovie*) {
-    return nullptr;
+CKavimoArea* GetLiveMovieArea(const CMovie* movie) {
+    CKavimoArea* area = CKavimoAreaManager::GetAreaFromMovie(const_cast<CMovie*>(movie));
+    return area && area->fController ? area : nullptr;
 }
 
 void UnionFixedRect(const FixedRect* a, const FixedRect* b, FixedRect* out) {

@@ -103,9 +103,8 @@ private:
     CMovie& operator=(const CMovie&) = delete;
 };
 
-// The live movie area that shows a movie and whose controller the time, volume, rate and selection
-// commands go through. No movie area exists in this build: the answer is null, and the commands take
-// the Movie Toolbox path. The movie area answers here once it exists.
+// The live movie area that shows a movie with a controller, through which the time, volume, rate and
+// selection commands go; null when the movie is shown in no area or the area has no controller.
 CKavimoArea* GetLiveMovieArea(const CMovie* movie);
 
 // The natural dimensions: the union of the enabled visual tracks' boxes through their matrices.

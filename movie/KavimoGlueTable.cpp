@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "movie/commands/AnnotationCommands.h"
+#include "movie/commands/AreaCommands.h"
 #include "movie/commands/MovieCommands.h"
 #include "movie/commands/VersionCommands.h"
 
@@ -48,6 +49,7 @@ constexpr KavimoGlueTable Build() {
     area.fName = "KMovie_Area";
     area.fFlags = SInt32(kCommandIsArea);
     area.fResultKind = 0;
+    area.fGlue = KMovie_Area_Glue;
     set(1, area);
     set(7, Entry("KV_GetVersion", {StrOut, StrOut}, KV_GetVersion_Glue));
     set(8, Entry("KV_GetQuickTimeVersion", {StrOut}, KV_GetQuickTimeVersion_Glue));
@@ -55,31 +57,32 @@ constexpr KavimoGlueTable Build() {
     set(12, Entry("KV_NewMovieFromFile", {LongOut, TextInOut}, KV_NewMovieFromFile_Glue));
     set(13, Entry("KV_NewMovieFromURL", {LongOut, TextInOut}, KV_NewMovieFromURL_Glue));
     set(15, Entry("KV_FreeMovie", {LongInOut}, KV_FreeMovie_Glue));
-    set(16, Entry("KV_SetAreaMovie", {LongIn, LongIn}, nullptr));
-    set(17, Entry("KV_GetAreaMovie", {LongIn, LongOut}, nullptr));
-    set(18, Entry("KV_SetControllerVisible", {LongIn, LongIn}, nullptr));
-    set(19, Entry("KV_GetControllerVisible", {LongIn, LongOut}, nullptr));
-    set(20, Entry("KV_SetControllerPartVisible", {LongIn, LongIn, LongIn}, nullptr));
-    set(21, Entry("KV_GetControllerPartVisible", {LongIn, LongIn, LongOut}, nullptr));
-    set(22, Entry("KV_SetKeysEnabled", {LongIn, LongIn}, nullptr));
-    set(23, Entry("KV_GetKeysEnabled", {LongIn, LongOut}, nullptr));
-    set(24, Entry("KV_SetDragEnabled", {LongIn, LongIn}, nullptr));
-    set(25, Entry("KV_GetDragEnabled", {LongIn, LongOut}, nullptr));
-    set(28, Entry("KV_SetLooping", {LongIn, LongIn}, nullptr));
-    set(29, Entry("KV_GetLooping", {LongIn, LongOut}, nullptr));
-    set(30, Entry("KV_SetPlaySelection", {LongIn, LongIn}, nullptr));
-    set(31, Entry("KV_GetPlaySelection", {LongIn, LongOut}, nullptr));
-    set(32, Entry("KV_SetPlayAllFrames", {LongIn, LongIn}, nullptr));
-    set(33, Entry("KV_GetPlayAllFrames", {LongIn, LongOut}, nullptr));
-    set(34, Entry("KV_SetBadgeUsage", {LongIn, LongIn}, nullptr));
-    set(35, Entry("KV_GetBadgeUsage", {LongIn, LongOut}, nullptr));
-    set(41, Entry("KV_SetMoviePlacement", {LongIn, LongIn}, nullptr));
-    set(42, Entry("KV_GetMoviePlacement", {LongIn, LongOut}, nullptr));
-    set(50, Entry("KV_SetAreaVisible", {LongIn, LongIn}, nullptr));
-    set(51, Entry("KV_GetAreaVisible", {LongIn, LongOut}, nullptr));
-    set(52, Entry("KV_Play", {LongIn, RealIn}, nullptr));
-    set(53, Entry("KV_Stop", {LongIn}, nullptr));
-    set(54, Entry("KV_Step", {LongIn, LongIn}, nullptr));
+    set(16, Entry("KV_SetAreaMovie", {LongIn, LongIn}, KV_SetAreaMovie_Glue));
+    set(17, Entry("KV_GetAreaMovie", {LongIn, LongOut}, KV_GetAreaMovie_Glue));
+    set(18, Entry("KV_SetControllerVisible", {LongIn, LongIn}, KV_SetControllerVisible_Glue));
+    set(19, Entry("KV_GetControllerVisible", {LongIn, LongOut}, KV_GetControllerVisible_Glue));
+    set(20, Entry("KV_SetControllerPartVisible", {LongIn, LongIn, LongIn}, KV_SetControllerPartVisible_Glue));
+    set(21,
+        Entry("KV_GetControllerPartVisible", {LongIn, LongIn, LongOut}, KV_GetControllerPartVisible_Glue));
+    set(22, Entry("KV_SetKeysEnabled", {LongIn, LongIn}, KV_SetKeysEnabled_Glue));
+    set(23, Entry("KV_GetKeysEnabled", {LongIn, LongOut}, KV_GetKeysEnabled_Glue));
+    set(24, Entry("KV_SetDragEnabled", {LongIn, LongIn}, KV_SetDragEnabled_Glue));
+    set(25, Entry("KV_GetDragEnabled", {LongIn, LongOut}, KV_GetDragEnabled_Glue));
+    set(28, Entry("KV_SetLooping", {LongIn, LongIn}, KV_SetLooping_Glue));
+    set(29, Entry("KV_GetLooping", {LongIn, LongOut}, KV_GetLooping_Glue));
+    set(30, Entry("KV_SetPlaySelection", {LongIn, LongIn}, KV_SetPlaySelection_Glue));
+    set(31, Entry("KV_GetPlaySelection", {LongIn, LongOut}, KV_GetPlaySelection_Glue));
+    set(32, Entry("KV_SetPlayAllFrames", {LongIn, LongIn}, KV_SetPlayAllFrames_Glue));
+    set(33, Entry("KV_GetPlayAllFrames", {LongIn, LongOut}, KV_GetPlayAllFrames_Glue));
+    set(34, Entry("KV_SetBadgeUsage", {LongIn, LongIn}, KV_SetBadgeUsage_Glue));
+    set(35, Entry("KV_GetBadgeUsage", {LongIn, LongOut}, KV_GetBadgeUsage_Glue));
+    set(41, Entry("KV_SetMoviePlacement", {LongIn, LongIn}, KV_SetMoviePlacement_Glue));
+    set(42, Entry("KV_GetMoviePlacement", {LongIn, LongOut}, KV_GetMoviePlacement_Glue));
+    set(50, Entry("KV_SetAreaVisible", {LongIn, LongIn}, KV_SetAreaVisible_Glue));
+    set(51, Entry("KV_GetAreaVisible", {LongIn, LongOut}, KV_GetAreaVisible_Glue));
+    set(52, Entry("KV_Play", {LongIn, RealIn}, KV_Play_Glue));
+    set(53, Entry("KV_Stop", {LongIn}, KV_Stop_Glue));
+    set(54, Entry("KV_Step", {LongIn, LongIn}, KV_Step_Glue));
     set(56, Entry("KV_IsVRMovie", {LongIn, LongOut}, KV_IsVRMovie_Glue));
     set(57, Entry("KV_GetMovieDimensions", {LongIn, RealOut, RealOut}, KV_GetMovieDimensions_Glue));
     set(58, Entry("KV_SetSoundVolume", {LongIn, LongIn}, KV_SetSoundVolume_Glue));

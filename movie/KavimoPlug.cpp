@@ -6,6 +6,7 @@
 
 #if !defined(KV_TARGET_WIN64)
 #include "movie/CMovie.h"
+#include "movie/area/CKavimoAreaManager.h"
 #endif
 
 #if defined(KV_TARGET_MAC)
@@ -31,6 +32,7 @@ void KavimoPlug::BigInit() {
 #if !defined(KV_TARGET_WIN64)
     QTUtils_Init();
     CMovie::InitCMovie();
+    InitKavimoArea();
 #endif
 }
 
@@ -38,6 +40,7 @@ void KavimoPlug::Deinit() {
 #if !defined(KV_TARGET_WIN64)
     // The movies that remain are destroyed before QuickTime stops.
     if (fBigInitDone) {
+        DeinitKavimoArea();
         CMovie::DeinitCMovie();
         QTUtils_Deinit();
     }
