@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/FourD.h"
+#include "movie/area/CKavimoArea.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ void SKavimoPropsDialog::UnloadData() {
     p.eventMask = SInt32(mask);
 }
 
-Boolean DoPropertiesDialog(QTAtomContainer container, const unsigned char* name, const Rect* rect) {
+Boolean CKavimoArea::DoPropertiesDialog(QTAtomContainer container, unsigned char* name, Rect* rect) {
     if (!container) return false;
     // The record inside sits at a multiple of 4: the property readers take its fields as longs.
     alignas(4) KavimoPropsDlogParams params;

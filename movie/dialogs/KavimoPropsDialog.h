@@ -77,6 +77,6 @@ private:
     void WarnOfMissingMethod();
 };
 
-// Runs the dialog on the container: true when the designer confirmed it and the container was
-// rewritten; false (the container untouched) when cancelled or when the form cannot be shown.
-Boolean DoPropertiesDialog(QTAtomContainer container, const unsigned char* name, const Rect* rect);
+// CKavimoArea::DoPropertiesDialog runs the dialog on a container: true when the designer confirmed it
+// and the container was rewritten; false (the container untouched) when cancelled or when the form
+// cannot be shown.

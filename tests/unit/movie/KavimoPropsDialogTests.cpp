@@ -13,6 +13,7 @@
 #include "Resources.h"
 #include "ToolboxControl.h"
 #include "framework/FourD.h"
+#include "movie/area/CKavimoArea.h"
 #include "movie/dialogs/KavimoPropsDialog.h"
 
 namespace {
@@ -81,7 +82,7 @@ protected:
         unsigned char areaName[256];
         SetP(areaName, name);
         Rect r = {10, 20, 250, 340};
-        return DoPropertiesDialog(fContainer, areaName, &r);
+        return CKavimoArea::DoPropertiesDialog(fContainer, areaName, &r);
     }
     KavimoProps Stored() {
         alignas(4) KavimoProps p;
@@ -262,7 +263,7 @@ TEST_F(KavimoPropsDialogTest, AMissingEventMethodIsWarnedOfAndStillStored) {
 TEST_F(KavimoPropsDialogTest, NoContainerOrNoFormShowsNothing) {
     Dialogs().Script({DialogStep::Click(kOK)});
     unsigned char name[] = {1, 'v'};
-    EXPECT_FALSE(DoPropertiesDialog(nullptr, name, nullptr));
+    EXPECT_FALSE(CKavimoArea::DoPropertiesDialog(nullptr, name, nullptr));
     EXPECT_EQ(1u, Dialogs().StepsLeft());
 
     fProps.placement = 1;
