@@ -40,7 +40,8 @@ struct HostArray {
     std::vector<Value> elements; // element 0 first
 };
 
-// One modal pass: what the user types (variable name to text), then the object clicked. The pass ends
+// One modal pass: what the user types (variable name to text; a number over a longint variable stays
+// a longint: a box clicked, a pop-up entry or list row chosen), then the object clicked. The pass ends
 // the dialog when the object is an accept button (done) or a cancel button (done and cancelled).
 struct DialogStep {
     std::string object;

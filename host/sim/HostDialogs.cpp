@@ -286,8 +286,14 @@ SInt16 ModalPass(DialogHost& dialogs, HostDialog& d, CallFields& f, FDEngineBloc
     } else if (!dialogs.NextStep(step)) {
         done = cancelled = true; // nobody is there to answer: the dialog is cancelled
     } else {
-        for (auto& t : step.typed)
-            d.variables[t.first] = Value::Text(t.second);
+        for (auto& t : step.typed) {
+            // A number typed over a longint (a box clicked, an entry or row chosen) stays a longint.
+            auto v = d.variables.find(t.first);
+            if (v != d.variables.end() && v->second.kind == ValueKind::Longint)
+                v->second = Value::Longint(SInt32(std::strtol(t.second.c_str(), nullptr, 10)));
+            else
+                d.variables[t.first] = Value::Text(t.second);
+        }
         d.lastObject = step.object;
         void* filter = engine ? nullptr : reinterpret_cast<void*>(intptr_t(f.param2));
         if (!engine && SInt32(f.param3) != kTagMACH) filter = nullptr;

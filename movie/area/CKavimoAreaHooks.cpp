@@ -1,5 +1,5 @@
 // Until the event method is wired, the controller's actions and the VR procedures let QuickTime do
-// its own work, and the form editor shows no properties dialog (the stored properties stay).
+// its own work.
 #include "movie/area/CKavimoArea.h"
 
 Boolean CKavimoArea::ActionFilter(MovieController, short, void*, long) {
@@ -18,8 +18,4 @@ void CKavimoArea::VRIntercept(QTVRInstance, QTVRInterceptPtr, SInt32, Boolean*) 
 
 OSErr CKavimoArea::VRMouseOverHotSpot(QTVRInstance, UInt32, UInt32, SInt32) {
     return noErr;
-}
-
-Boolean CKavimoArea::DoPropertiesDialog(QTAtomContainer, unsigned char*, Rect*) {
-    return false;
 }
