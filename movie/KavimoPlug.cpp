@@ -5,6 +5,7 @@
 #include "imaging/QTCatalogues.h"
 
 #if !defined(KV_TARGET_WIN64)
+#include "imaging/CImporter.h"
 #include "movie/CMovie.h"
 #endif
 
@@ -30,6 +31,7 @@ void KavimoPlug::BigInit() {
 #endif
 #if !defined(KV_TARGET_WIN64)
     QTUtils_Init();
+    CImporterFactory::InitFactory();
     CMovie::InitCMovie();
 #endif
 }
@@ -39,6 +41,7 @@ void KavimoPlug::Deinit() {
     // The movies that remain are destroyed before QuickTime stops.
     if (fBigInitDone) {
         CMovie::DeinitCMovie();
+        CImporterFactory::DeinitFactory();
         QTUtils_Deinit();
     }
 #endif

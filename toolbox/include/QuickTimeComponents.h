@@ -5,6 +5,8 @@
 #include "AtomContainers.h"
 #include "Components.h"
 #include "Files.h"
+#include "Movies.h"
+#include "QuickDraw.h"
 
 typedef ComponentInstance GraphicsImportComponent;
 typedef ComponentInstance GraphicsExportComponent;
