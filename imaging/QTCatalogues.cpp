@@ -9,6 +9,7 @@
 
 #include "MacErrors.h"
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "framework/utils/StateSavers.h"
 #include "framework/utils/StringUtils.h"
@@ -702,11 +703,12 @@ OSErr QTUtils_GetDataRefFileNameC(Handle dataRef, OSType dataRefType, char* name
 }
 
 OSErr QTUtils_SetGraphicsImporterDataHandleThruDataRef(GraphicsImportComponent importer, Handle data) {
+    // The reference is QuickTime's to read: it lives in QuickTime memory.
     Handle ref = nullptr;
-    OSErr error = PtrToHand(&data, &ref, sizeof data);
+    OSErr error = QTMLPtrToHand(&data, &ref, sizeof data);
     if (error != noErr) return error;
     error = OSErr(GraphicsImportSetDataReference(importer, ref, FOUR_CHAR_CODE("hndl")));
-    DisposeHandle(ref);
+    QTMLDisposeHandle(ref);
     return error;
 }
 

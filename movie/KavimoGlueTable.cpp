@@ -102,8 +102,8 @@ constexpr KavimoGlueTable Build() {
     set(77, Entry("KV_GetPreferredRate", {LongIn, RealOut}, KV_GetPreferredRate_Glue));
     set(79, Entry("KV_GetPreviewTime", {LongIn, LongOut, LongOut}, KV_GetPreviewTime_Glue));
     set(83, Entry("KV_GetPosterTime", {LongIn, LongOut}, KV_GetPosterTime_Glue));
-    set(86, Entry("KV_GetPosterPict", {LongIn, PictOut}, nullptr));
-    set(87, Entry("KV_GetMoviePict", {LongIn, LongIn, PictOut}, nullptr));
+    set(86, Entry("KV_GetPosterPict", {LongIn, PictOut}, KV_GetPosterPict_Glue));
+    set(87, Entry("KV_GetMoviePict", {LongIn, LongIn, PictOut}, KV_GetMoviePict_Glue));
     set(169, Entry("KV_ConvertFileToMovieFile", {TextIn, TextInOut, LongIn, LongIn},
                    KV_ConvertFileToMovieFile_Glue));
     set(171, Entry("KV_TestMovieFile", {TextInOut, StrOut, LongOut}, KV_TestMovieFile_Glue));

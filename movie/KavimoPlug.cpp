@@ -5,6 +5,7 @@
 #include "imaging/QTCatalogues.h"
 
 #if !defined(KV_TARGET_WIN64)
+#include "imaging/CImporter.h"
 #include "movie/CMovie.h"
 #include "movie/area/CKavimoAreaManager.h"
 #endif
@@ -31,6 +32,7 @@ void KavimoPlug::BigInit() {
 #endif
 #if !defined(KV_TARGET_WIN64)
     QTUtils_Init();
+    CImporterFactory::InitFactory();
     CMovie::InitCMovie();
     InitKavimoArea();
 #endif
@@ -42,6 +44,7 @@ void KavimoPlug::Deinit() {
     if (fBigInitDone) {
         DeinitKavimoArea();
         CMovie::DeinitCMovie();
+        CImporterFactory::DeinitFactory();
         QTUtils_Deinit();
     }
 #endif

@@ -78,3 +78,9 @@ void KV_GetPreferredVolume_Glue(CXParam* params, CXResult* result);
 void KV_GetPreferredRate_Glue(CXParam* params, CXResult* result);
 void KV_GetPreviewTime_Glue(CXParam* params, CXResult* result);
 void KV_GetPosterTime_Glue(CXParam* params, CXResult* result);
+
+// Pictures of a movie's frames.
+long KV_GetPosterPict(long movie, PicHandle* picture);
+long KV_GetMoviePict(long movie, long time, PicHandle* picture);
+void KV_GetPosterPict_Glue(CXParam* params, CXResult* result);
+void KV_GetMoviePict_Glue(CXParam* params, CXResult* result);

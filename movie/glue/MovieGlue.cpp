@@ -83,3 +83,11 @@ void KV_GetPreviewTime_Glue(CXParam* params, CXResult* result) {
 void KV_GetPosterTime_Glue(CXParam* params, CXResult* result) {
     result->SetLong(KV_GetPosterTime(params[0].GetLong(), params[1].GetLongPtr()));
 }
+
+void KV_GetPosterPict_Glue(CXParam* params, CXResult* result) {
+    result->SetLong(KV_GetPosterPict(params[0].GetLong(), params[1].GetPicHandlePtr()));
+}
+
+void KV_GetMoviePict_Glue(CXParam* params, CXResult* result) {
+    result->SetLong(KV_GetMoviePict(params[0].GetLong(), params[1].GetLong(), params[2].GetPicHandlePtr()));
+}

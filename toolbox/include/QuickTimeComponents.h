@@ -5,8 +5,8 @@
 #include "AtomContainers.h"
 #include "Components.h"
 #include "Files.h"
-#include "QuickDraw.h"
 #include "Movies.h"
+#include "QuickDraw.h"
 
 typedef ComponentInstance GraphicsImportComponent;
 typedef ComponentInstance GraphicsExportComponent;

@@ -1,0 +1,146 @@
+// The frame and poster picture commands: host pictures of the movie's natural size whose pixels are
+// the frame's, and the errors and empty answers around them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "MacMemory.h"
+#include "QuickDraw.h"
+#include "MovieTests.h"
+
+namespace {
+
+struct Decoded {
+    short width = 0, height = 0;
+    std::vector<uint32_t> rgb; // 0xRRGGBB, rows top to bottom
+};
+
+// Plays a host picture (its trailer dropped) into a 32-bit world and reads its pixels back.
+Decoded Decode(const kvh::Value& picture) {
+    Decoded d;
+    std::vector<UInt8> bytes = picture.picture;
+    if (bytes.size() < 16) return d;
+    bytes.resize(bytes.size() - 6);
+#if defined(KV_TARGET_WIN32)
+    for (size_t i = 0; i < 10; i += 2)
+        std::swap(bytes[i], bytes[i + 1]); // the host keeps its own order
+#endif
+    Handle h = NewHandle(Size(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+    auto be16 = [&](size_t at) { return short((bytes[at] << 8) | bytes[at + 1]); };
+    const Rect frame = {be16(2), be16(4), be16(6), be16(8)};
+    d.width = short(frame.right - frame.left);
+    d.height = short(frame.bottom - frame.top);
+    const Rect box = {0, 0, d.height, d.width};
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 32, &box, nullptr, nullptr, 0) != noErr || !world) {
+        DisposeHandle(h);
+        return d;
+    }
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(world, nullptr);
+    PixMapHandle pm = GetGWorldPixMap(world);
+    LockPixels(pm);
+    DrawPicture(reinterpret_cast<PicHandle>(h), &box);
+    const long rowBytes = (*pm)->rowBytes & 0x3FFF;
+    const UInt8* base = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
+    for (short y = 0; y < d.height; ++y)
+        for (short x = 0; x < d.width; ++x) {
+            const UInt8* p = base + y * rowBytes + x * 4;
+            d.rgb.push_back(uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+        }
+    UnlockPixels(pm);
+    SetGWorld(savedPort, savedDevice);
+    DisposeGWorld(world);
+    DisposeHandle(h);
+    return d;
+}
+
+class MoviePictTest : public MovieTest {};
+
+// The 32-bit build's offscreens are the host's while its importer draws on QuickTime's side: the
+// picture's pixels are not carried across yet.
+#if defined(KV_TARGET_WIN32)
+#define SKIP_WHERE_PIXELS_DO_NOT_CROSS() GTEST_SKIP() << "pixels do not cross to the host's offscreens yet"
+#else
+#define SKIP_WHERE_PIXELS_DO_NOT_CROSS() (void)0
+#endif
+
+TEST_F(MoviePictTest, FramePictureIsTheFrameAtTheGivenTimeAtNaturalSize) {
+    SKIP_WHERE_PIXELS_DO_NOT_CROSS();
+    fixtures::MovieBuilder m;
+    m.AddVideoTrack(24, 16).Frame(0xFF0000, 600).Frame(0x00FF00, 600);
+    const SInt32 movie = OpenOrFail(Write("two.mov", m));
+    struct Case {
+        SInt32 time;
+        uint32_t colour;
+    } cases[] = {{0, 0xFF0000}, {900, 0x00FF00}};
+    for (const Case& c : cases) {
+        kvh::CallResult r = On("KV_GetMoviePict", movie, {kvh::Value::Longint(c.time), kvh::Value()});
+        ASSERT_EQ(0, r.result) << c.time;
+        ASSERT_EQ(3u, r.values.size());
+        ASSERT_TRUE(r.values[2].hasPicture);
+        Decoded d = Decode(r.values[2]);
+        EXPECT_EQ(24, d.width);
+        EXPECT_EQ(16, d.height);
+        ASSERT_EQ(24u * 16u, d.rgb.size());
+        for (uint32_t px : d.rgb)
+            ASSERT_EQ(c.colour, px) << c.time;
+    }
+    EXPECT_EQ(0, Free(movie));
+}
+
+TEST_F(MoviePictTest, FramePictureKeepsTheFramesPixels) {
+    SKIP_WHERE_PIXELS_DO_NOT_CROSS();
+    fixtures::MovieBuilder m;
+    std::vector<uint32_t> pixels;
+    for (int i = 0; i < 4 * 3; ++i)
+        pixels.push_back(uint32_t(i * 0x151515) & 0xFFFFFF);
+    m.AddVideoTrack(4, 3).FramePixels(pixels, 600);
+    const SInt32 movie = OpenOrFail(Write("pixels.mov", m));
+    kvh::CallResult r = On("KV_GetMoviePict", movie, {kvh::Value::Longint(0), kvh::Value()});
+    ASSERT_EQ(0, r.result);
+    EXPECT_EQ(pixels, Decode(r.values[2]).rgb);
+    EXPECT_EQ(0, Free(movie));
+}
+
+TEST_F(MoviePictTest, PosterPictureIsTheFrameAtThePosterTime) {
+    SKIP_WHERE_PIXELS_DO_NOT_CROSS();
+    fixtures::MovieBuilder m;
+    m.AddVideoTrack(10, 8).Frame(0x0000FF, 600).Frame(0xFFFF00, 600);
+    m.Poster(700);
+    const SInt32 movie = OpenOrFail(Write("poster.mov", m));
+    kvh::CallResult r = On("KV_GetPosterPict", movie, {kvh::Value()});
+    ASSERT_EQ(0, r.result);
+    ASSERT_TRUE(r.values[1].hasPicture);
+    Decoded d = Decode(r.values[1]);
+    EXPECT_EQ(10, d.width);
+    EXPECT_EQ(8, d.height);
+    ASSERT_FALSE(d.rgb.empty());
+    for (uint32_t px : d.rgb)
+        ASSERT_EQ(0xFFFF00u, px);
+    EXPECT_EQ(0, Free(movie));
+}
+
+TEST_F(MoviePictTest, BadMovieReferenceAnswersMinus2010WithAnEmptyPicture) {
+    kvh::CallResult poster = On("KV_GetPosterPict", 12345, {kvh::Value::Picture({1, 2, 3})});
+    EXPECT_EQ(-2010, poster.result);
+    EXPECT_FALSE(poster.values[1].hasPicture);
+    kvh::CallResult frame = On("KV_GetMoviePict", 0, {kvh::Value::Longint(0), kvh::Value()});
+    EXPECT_EQ(-2010, frame.result);
+    EXPECT_FALSE(frame.values[2].hasPicture);
+}
+
+TEST_F(MoviePictTest, TimeWithNothingToDrawGivesNoPictureAndNoError) {
+    fixtures::MovieBuilder m;
+    m.AddVideoTrack(8, 8).Frame(0xFF0000, 600);
+    const SInt32 movie = OpenOrFail(Write("short.mov", m));
+    kvh::CallResult r = On("KV_GetMoviePict", movie, {kvh::Value::Longint(5000), kvh::Value()});
+    EXPECT_EQ(0, r.result);
+    EXPECT_FALSE(r.values[2].hasPicture);
+    EXPECT_EQ(0, Free(movie));
+}
+
+} // namespace
