@@ -2,9 +2,12 @@
 #include "movie/grabber/Charger.h"
 
 #include "Events.h"
+#include "QuickTime.h"
 #include "Resources.h"
 #include "framework/FourD.h"
 #include "framework/utils/StateSavers.h"
+#include "movie/CMovie.h"
+#include "movie/area/CKavimoArea.h"
 #include "movie/grabber/KGrabberArea.h"
 
 long gChargerProcess = 0;
@@ -74,4 +77,14 @@ void TaskGrabber(CXArea* area, void* count) {
         return;
     }
     if (SGStop(grabber->fGrabber) == noErr && grabber->fPreview) SGStartPreview(grabber->fGrabber);
+}
+
+void TaskMovie(CXArea* area, void* count) {
+    auto* movieArea = static_cast<CKavimoArea*>(area);
+    if (!movieArea || !movieArea->fController || !movieArea->fMovie || movieArea->fQTVRInstance) return;
+    Movie movie = movieArea->fMovie->fMovie;
+    if (!movie || GetMovieRate(movie) == 0) return;
+    SPortSetter port(movieArea->fPort);
+    MoviesTask(movie, 0);
+    if (count) ++*static_cast<long*>(count);
 }

@@ -11,3 +11,4 @@ void WakeupCharger();
 void ChargerProcess();
 // Per-area tasks for CXAreaManager::DoToAllAreas: each adds 1 to the long `count` points to when it worked.
 void TaskGrabber(CXArea* area, void* count);
+void TaskMovie(CXArea* area, void* count);

@@ -13,6 +13,7 @@
 #include "Scrap.h"
 #include "ToolboxControl.h"
 #include "framework/FourD.h"
+#include "movie/area/CKavimoArea.h"
 #include "movie/grabber/Charger.h"
 #include "movie/grabber/KGrabberArea.h"
 
@@ -267,6 +268,14 @@ TEST_F(GrabberAreaTest, TheChargerIdlesRecordingGrabbersAndEndsWithItsProcess) {
     EXPECT_EQ(0, StartCharger());
     EXPECT_EQ(0, gChargerProcess) << "never on 4D Server";
     FourD::fProgramInfo = savedInfo;
+}
+
+TEST_F(GrabberAreaTest, TheMovieTaskLeavesAreasWithoutAPlayingMovieAlone) {
+    CKavimoArea empty;
+    long count = 0;
+    TaskMovie(&empty, &count);
+    TaskMovie(nullptr, &count);
+    EXPECT_EQ(0, count) << "no controller, no movie: nothing to task";
 }
 
 } // namespace
