@@ -73,6 +73,22 @@ void CKavimoAreaProps::SetDefaultProperties(KavimoProps* props) {
     props->vrHotSpotNames = -1;
 }
 
+namespace {
+
+// The record is packed on 2-byte boundaries (and may lie inside another packed record): its longs are
+// copied, never loaded in place.
+SInt32 ReadField(const KavimoProps* props, SInt32 KavimoProps::*field) {
+    SInt32 value;
+    std::memcpy(&value, &(props->*field), sizeof value);
+    return value;
+}
+
+void WriteField(KavimoProps* props, SInt32 KavimoProps::*field, SInt32 value) {
+    std::memcpy(&(props->*field), &value, sizeof value);
+}
+
+} // namespace
+
 void CKavimoAreaProps::SetStandaloneWindowProperties(KavimoProps* props) {
     SetDefaultProperties(props);
 }
@@ -84,7 +100,7 @@ void CKavimoAreaProps::PackPropertiesIntoContainer(const KavimoProps* props, QTA
     QTAtomUtils::Insert(container, kRootParent, kRootType, 1, 1, nullptr, 0);
     char path[32];
     for (const LongField& f : kStoredFields) {
-        const long value = props->*f.field;
+        const long value = ReadField(props, f.field);
         QTAtomUtils::InsertLong(container, kRootPath, f.type, f.id, 1, value);
         FieldPath(f, path, sizeof path);
         QTAtomUtils::SetLong(container, path, value);
@@ -109,7 +125,7 @@ void CKavimoAreaProps::UnpackPropertiesFromContainer(QTAtomContainer container, 
         const LongField& f = kStoredFields[i];
         FieldPath(f, path, sizeof path);
         long value = 0;
-        if (QTAtomUtils::GetLong(container, path, &value) == noErr) props->*f.field = SInt32(value);
+        if (QTAtomUtils::GetLong(container, path, &value) == noErr) WriteField(props, f.field, SInt32(value));
     }
     Str255 name;
     if (QTAtomUtils::GetString(container, "/KVDI:1/EVME:1", name) == noErr) {
