@@ -274,8 +274,13 @@ OSErr COffscreenUtils::CopyOffscreen(GWorldPtr source, GWorldPtr destination, co
                          mode, mask);
 }
 
-OSErr COffscreenUtils::NewOffscreenCopy(GWorldPtr* world, ImageDescriptionHandle description,
-                                        GWorldPtr source, const Rect* part, Boolean temporaryFirst) {
+namespace {
+
+typedef OSErr (*OffscreenMaker)(GWorldPtr*, ImageDescriptionHandle, short, short, Boolean);
+
+// A new offscreen of the kind `make` makes, holding the part of the source (all of it without a part).
+OSErr NewCopyOf(OffscreenMaker make, GWorldPtr* world, ImageDescriptionHandle description, GWorldPtr source,
+                const Rect* part, Boolean temporaryFirst) {
     *world = nullptr;
     if (!source) return paramErr;
     Rect bounds, section;
@@ -283,15 +288,23 @@ OSErr COffscreenUtils::NewOffscreenCopy(GWorldPtr* world, ImageDescriptionHandle
     section = bounds;
     if (part) SectRect(part, &bounds, &section);
     short width = short(section.right - section.left), height = short(section.bottom - section.top);
-    OSErr error = NewOffscreen(world, description, width, height, temporaryFirst);
+    OSErr error = make(world, description, width, height, temporaryFirst);
     if (error != noErr) return error;
     Rect to = BoundsOf(width, height);
-    error = CopyOffscreen(source, *world, &section, &to, srcCopy, nullptr);
+    error = COffscreenUtils::CopyOffscreen(source, *world, &section, &to, srcCopy, nullptr);
     if (error != noErr) {
         DisposeGWorld(*world);
         *world = nullptr;
     }
     return error;
+}
+
+} // namespace
+
+OSErr COffscreenUtils::NewOffscreenCopy(GWorldPtr* world, ImageDescriptionHandle description,
+                                        GWorldPtr source, const Rect* part, Boolean temporaryFirst) {
+    return NewCopyOf(static_cast<OffscreenMaker>(&COffscreenUtils::NewOffscreen), world, description, source,
+                     part, temporaryFirst);
 }
 
 OSErr COffscreenUtils::NewOffscreenCopy(GWorldPtr* world, GWorldPtr source, const Rect* part,
@@ -308,22 +321,8 @@ OSErr COffscreenUtils::NewOffscreenCopy(GWorldPtr* world, GWorldPtr source, cons
 
 OSErr COffscreenUtils::NewQTOffscreenCopy(GWorldPtr* world, ImageDescriptionHandle description,
                                           GWorldPtr source, const Rect* part, Boolean temporaryFirst) {
-    *world = nullptr;
-    if (!source) return paramErr;
-    Rect bounds, section;
-    GetPortBounds(source, &bounds);
-    section = bounds;
-    if (part) SectRect(part, &bounds, &section);
-    short width = short(section.right - section.left), height = short(section.bottom - section.top);
-    OSErr error = NewQTOffscreen(world, description, width, height, temporaryFirst);
-    if (error != noErr) return error;
-    Rect to = BoundsOf(width, height);
-    error = CopyOffscreen(source, *world, &section, &to, srcCopy, nullptr);
-    if (error != noErr) {
-        DisposeGWorld(*world);
-        *world = nullptr;
-    }
-    return error;
+    return NewCopyOf(static_cast<OffscreenMaker>(&COffscreenUtils::NewQTOffscreen), world, description,
+                     source, part, temporaryFirst);
 }
 
 OSErr COffscreenUtils::NewQTOffscreenCopy(GWorldPtr* world, GWorldPtr source, const Rect* part,
