@@ -11,6 +11,7 @@
 #include "MacMemory.h"
 #include "QuickTime.h"
 #include "ToolboxControl.h"
+#include "tests/unit/movie/InProcessMovieTest.h"
 #include "framework/CArray.h"
 #include "framework/CTextBlock.h"
 #include "movie/CMovie.h"
@@ -20,61 +21,13 @@
 
 namespace {
 
-std::string P(const unsigned char* s) {
-    return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
-}
-std::string Pascal(const std::string& s) {
-    return std::string(1, char(s.size())) + s;
-}
-const unsigned char* PS(const std::string& p) {
-    return reinterpret_cast<const unsigned char*>(p.data());
-}
-std::string Text(const CTextBlock& t) {
-    return t.GetLength() > 0 ? std::string(*t.fHandle, size_t(t.GetLength())) : std::string();
-}
+using namespace movietest;
 
-class MovieCommandUnitTest : public ::testing::Test {
+class MovieCommandUnitTest : public InProcessMovieTest {
 protected:
-    void SetUp() override {
-        TBControl_Reset();
-        ASSERT_EQ(noErr, EnterMovies());
-        CMovie::InitCMovie();
-        ASSERT_EQ(0, KV_NewMovie(&fMovie));
-        ASSERT_NE(0, fMovie);
-        fObject = CMovieFactory::LiveMovie(fMovie);
-    }
-    void TearDown() override {
-        CMovie::DeinitCMovie();
-        ExitMovies();
-        TBControl_Reset();
-    }
-    // A track of the media type with `samples` samples of `duration` units each.
     Track AddTrack(OSType mediaType, long samples = 0, TimeValue duration = 20) {
-        Track track = NewMovieTrack(fObject->fMovie, 64 << 16, 48 << 16, 0);
-        Media media = NewTrackMedia(track, mediaType, 600, nullptr, 0);
-        if (samples > 0) {
-            ImageDescriptionHandle description =
-                reinterpret_cast<ImageDescriptionHandle>(QTMLNewHandleClear(sizeof(ImageDescription)));
-            (*description)->idSize = sizeof(ImageDescription);
-            (*description)->cType = kRawCodecType;
-            (*description)->width = 64;
-            (*description)->height = 48;
-            (*description)->depth = 32;
-            Handle data = QTMLNewHandleClear(64 * 48 * 4);
-            BeginMediaEdits(media);
-            for (long i = 0; i < samples; ++i)
-                AddMediaSample(media, data, 0, 64 * 48 * 4, duration,
-                               reinterpret_cast<SampleDescriptionHandle>(description), 1, 0, nullptr);
-            EndMediaEdits(media);
-            InsertMediaIntoTrack(track, 0, 0, GetMediaDuration(media), 0x10000);
-            QTMLDisposeHandle(data);
-            QTMLDisposeHandle(reinterpret_cast<Handle>(description));
-        }
-        return track;
+        return AddMediaTrack(mediaType, samples, duration);
     }
-
-    long fMovie = 0;
-    CMovie* fObject = nullptr;
 };
 
 TEST_F(MovieCommandUnitTest, PreferredValuesAndSegmentsRoundTrip) {
