@@ -413,3 +413,19 @@ OSErr CKavimoArea::SelectAll() {
     t.value.lo = UInt32(GetMovieDuration(m));
     return OSErr(MCDoAction(fController, 30, &t));
 }
+
+void CKavimoArea::DoSetupMenus(MenuRef menu) {
+    // Undo, cut, copy, paste, clear and select all, as the controller says it can do them.
+    struct Item {
+        UInt16 item;
+        long flag;
+    };
+    static const Item kItems[] = {{1, 0x1}, {3, 0x2}, {4, 0x4}, {5, 0x8}, {6, 0x10}, {7, 0x200}};
+    for (const Item& i : kItems)
+        DisableMenuItem(menu, i.item);
+    if (!fController) return;
+    long flags = 0;
+    if (MCGetControllerInfo(fController, &flags) != noErr) return;
+    for (const Item& i : kItems)
+        if (flags & i.flag) EnableMenuItem(menu, i.item);
+}

@@ -34,6 +34,7 @@ public:
     void InstallMenus() override {}
     void DeInstallMenus() override {}
     void DoMenuCommand(short, short) override {}
+    void DoSetupMenus(MenuRef menu) override;
     bool CanBeSelected() override { return true; }
     void SetupAreaRect(Rect* rect) override;
 

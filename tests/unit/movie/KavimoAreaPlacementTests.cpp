@@ -1,6 +1,12 @@
 // The movie area's placement rule without a movie and its controller-part table.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "Menus.h"
+#include "MovieController.h"
+#include "QuickTime.h"
+#include "ToolboxControl.h"
 #include "movie/area/CKavimoArea.h"
 
 namespace {
@@ -67,3 +73,37 @@ TEST(KavimoAreaSuspendTest, SuspendingCallbacksRestoresTheSavedState) {
 }
 
 } // namespace
+
+// The edit menu follows what the controller says it can do; without a controller nothing is enabled.
+TEST(KavimoAreaMenusTest, EditItemsFollowTheControllersInformation) {
+    TBControl_Reset();
+    ASSERT_EQ(noErr, EnterMovies());
+    const std::string title = "\x04"
+                              "Edit";
+    const std::string items = std::string(1, char(44)) + "Undo;-;Cut;Copy;Paste;Clear;Select All;Extra";
+    MenuRef edit = NewMenu(3, reinterpret_cast<const unsigned char*>(title.c_str()));
+    AppendMenu(edit, reinterpret_cast<const unsigned char*>(items.c_str()));
+    CKavimoArea area;
+    area.DoSetupMenus(edit);
+    for (UInt16 i : {1, 3, 4, 5, 6, 7})
+        EXPECT_FALSE(IsMenuItemEnabled(edit, i)) << "item " << i << " without a controller";
+    EXPECT_TRUE(IsMenuItemEnabled(edit, 2)) << "the separator is left alone";
+
+    Movie movie = NewMovie(0);
+    Rect box = {0, 0, 48, 64};
+    area.fController = NewMovieController(movie, &box, 0);
+    ASSERT_NE(nullptr, area.fController);
+    MCEnableEditing(area.fController, true);
+    long flags = 0;
+    MCGetControllerInfo(area.fController, &flags);
+    area.DoSetupMenus(edit);
+    EXPECT_EQ((flags & 0x1) != 0, bool(IsMenuItemEnabled(edit, 1))) << "undo";
+    EXPECT_EQ((flags & 0x200) != 0, bool(IsMenuItemEnabled(edit, 7))) << "select all";
+    EXPECT_TRUE(IsMenuItemEnabled(edit, 8)) << "items past the edit items are left alone";
+    DisposeMovieController(area.fController);
+    area.fController = nullptr;
+    DisposeMovie(movie);
+    DisposeMenu(edit);
+    ExitMovies();
+    TBControl_Reset();
+}
