@@ -715,10 +715,11 @@ OSErr QTUtils_SetGraphicsImporterDataHandleThruDataRef(GraphicsImportComponent i
 OSErr QTUtils_SetGraphicsImporterDataFileThruDataRef(GraphicsImportComponent importer, const FSSpec* file) {
     AliasHandle alias = nullptr;
     OSErr error = QTNewAlias(file, &alias, true);
-    if (error != noErr) return error;
-    error = OSErr(
-        GraphicsImportSetDataReference(importer, reinterpret_cast<Handle>(alias), FOUR_CHAR_CODE("alis")));
-    DisposeHandle(reinterpret_cast<Handle>(alias));
+    if (error == noErr)
+        error = OSErr(GraphicsImportSetDataReference(importer, reinterpret_cast<Handle>(alias),
+                                                     FOUR_CHAR_CODE("alis")));
+    // The alias is QuickTime's block, even when it comes with an error (a file that does not exist yet).
+    if (alias) QTMLDisposeHandle(reinterpret_cast<Handle>(alias));
     return error;
 }
 

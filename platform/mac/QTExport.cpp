@@ -7,6 +7,7 @@
 
 #include "MacErrors.h"
 #include "MacMemory.h"
+#include "QTML.h"
 #include "framework/utils/StringUtils.h"
 #include "imaging/AtomPaths.h"
 #include "imaging/ComponentUtils.h"
@@ -481,11 +482,13 @@ OSErr QTUtils_ExportToFile(const GraphicInput* input, const FSSpec* file, OSType
     if (error != noErr && error != fnfErr) return error;
     AliasHandle alias = nullptr;
     error = QTNewAlias(file, &alias, true);
-    if (error != noErr && error != fnfErr) return error;
-    if (!alias) return error;
+    if ((error != noErr && error != fnfErr) || !alias) {
+        if (alias) QTMLDisposeHandle(reinterpret_cast<Handle>(alias));
+        return error;
+    }
     error = QTUtils_ExportToDataRef(input, reinterpret_cast<Handle>(alias), FOUR_CHAR_CODE("alis"), exporter,
                                     settings, flags);
-    DisposeHandle(reinterpret_cast<Handle>(alias));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(alias));
     if (error != noErr) FSpDelete(file);
     return error;
 }
