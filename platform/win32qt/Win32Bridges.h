@@ -29,6 +29,11 @@ OSErr LateSetMovieAudioFrequencyMeteringNumBands(Movie movie, FourCharCode mix, 
 // Invalidates a rectangle of a host window through its port.
 OSStatus InvalidateWindowRect(WindowRef window, const Rect* bounds);
 
+// The key map as the host's library reads it: one key by its virtual code, and the modifier keys down
+// as event modifiers.
+Boolean KeyPressed(UInt16 keyCode);
+UInt16 GetModifiers();
+
 Boolean IsRunningUnderRosetta();
 void InitXUtils();
 void DeinitXUtils();
