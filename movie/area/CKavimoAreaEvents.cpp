@@ -113,8 +113,10 @@ OSErr CKavimoArea::CallEventHandler(long methodID, short code, Boolean* handled)
     if (error == noErr) {
         SHandleLocker lock(fMethodParams);
         long answer = 0;
-        if (Value2Long(reinterpret_cast<ValueBlock*>(*fMethodParams), &answer) == noErr)
-            *handled = answer != 0;
+        ValueBlock* result = reinterpret_cast<ValueBlock*>(*fMethodParams);
+        if (Value2Long(result, &answer) == noErr) *handled = answer != 0;
+        // A text or picture answer is ours once the call is over.
+        FreeValueBlock(result);
     }
     return error;
 }

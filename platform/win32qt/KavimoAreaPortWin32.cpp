@@ -127,7 +127,8 @@ void KavimoAreaPort_Draw(CKavimoArea* area) {
 void KavimoAreaPort_Click(CKavimoArea* area, EventRecord* event) {
     if (area->fQTPort) {
         SQTMLPortSetter port(GrafPtr(area->fQTPort));
-        if (area->fQTVRInstance)
+        // A press in a VR movie's picture is tracked here; the bar's buttons stay the controller's.
+        if (area->fQTVRInstance && PtInRect(event->where, &area->fMovieRect))
             TrackVRClick(area);
         else
             MCClick(area->fController, WindowRef(area->fQTPort), event->where, long(event->when),
