@@ -88,6 +88,22 @@ TEST_F(PluginTest, TheHostToolboxIsBoundByOrdinalIn32BitsAndByNameIn64Bits) {
         << "QuickTime's glue is loaded at run time, never bound";
 }
 
+#if defined(KV_TARGET_WIN64)
+// The second entry runs commands as the first does, once the first has initialised the plug-in.
+TEST_F(PluginTest, TheSecondEntryRunsCommandsAsTheFirstDoes) {
+    Host().Init();
+    kvh::CallResult first = Host().Call("KV_GetVersion");
+    ASSERT_TRUE(Host().UseEntry("FourDPackex"));
+    kvh::CallResult second = Host().Call("KV_GetVersion");
+    ASSERT_TRUE(second.called) << second.error;
+    EXPECT_EQ(0, second.result);
+    EXPECT_EQ(first.values, second.values);
+    EXPECT_FALSE(second.values[0].text.empty());
+    EXPECT_EQ(-2093, Host().Call("KV_GetQuickTimeVersion").result) << "QuickTime commands as refused";
+    Host().Deinit();
+}
+#endif
+
 #if defined(KV_TARGET_WIN32)
 TEST_F(PluginTest, TheGlueLibraryExportsItsTwoEntries) {
     HMODULE glue = GetModuleHandleA("QTMLGLUE.DLL");
