@@ -285,6 +285,21 @@ TEST_F(KavimoAreaEventTest, TheEventVariablesReadBackIntoAnEventRecord) {
     EXPECT_EQ(0, display);
 }
 
+TEST_F(KavimoAreaEventTest, SizeChangesAndEditsLayTheAreaOutWithoutAMethod) {
+    CKavimoArea* area = Create();
+    long reference = 0;
+    ASSERT_EQ(0, KV_NewMovie(&reference));
+    ASSERT_EQ(noErr, area->SetMovie(CMovieFactory::LiveMovie(reference)));
+    ASSERT_EQ(0, area->fEventMethodID);
+    for (short action : {26, 50}) {
+        const SInt32 before = area->fPendingInvalidations;
+        EXPECT_FALSE(CKavimoArea::ActionFilter(area->fController, action, nullptr, long(uintptr_t(area))))
+            << "the controller goes on with action " << action;
+        EXPECT_GT(area->fPendingInvalidations, before) << "action " << action;
+    }
+    EXPECT_FALSE(CKavimoArea::ActionFilter(area->fController, 50, nullptr, 0)) << "no area";
+}
+
 TEST_F(KavimoAreaEventTest, AnAreaInAnExternalWindowErasesItselfBeforeItsNewLayout) {
     // The classic creation event with `when` -1: an external window.
     EventRecord e{};
