@@ -1,6 +1,7 @@
 // The movie area's event handlers in process: the unregistered handler commands for an area and for
 // the global handler, which method takes a code, the method call's parameters and answers, the QuickTime
-// VR intercept's conversions, and an area given the movie it already shows.
+// VR intercept's conversions, an area given the movie it already shows, and a track change that
+// redraws the area.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "HostSim.h"
 #include "MacWindows.h"
 #include "QuickDraw.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "ToolboxControl.h"
 #include "framework/FourD.h"
@@ -21,6 +23,7 @@
 #include "movie/area/KavimoEventVars.h"
 #include "movie/commands/AreaCommands.h"
 #include "movie/commands/MovieCommands.h"
+#include "movie/commands/TrackCommands.h"
 
 namespace {
 
@@ -256,6 +259,98 @@ TEST_F(KavimoAreaEventTest, AnAreaGivenTheMovieItShowsKeepsIt) {
     EXPECT_EQ(area, movie->fOwnerArea);
     EXPECT_EQ(noErr, area->SetMovie(nullptr));
     EXPECT_FALSE(CMovieFactory::IsAMovie(movie));
+}
+
+TEST_F(KavimoAreaEventTest, TheEventVariablesReadBackIntoAnEventRecord) {
+    CKavimoArea* area = Create();
+    EventRecord e{};
+    e.what = mouseDown;
+    e.message = 0x1234;
+    e.when = 987;
+    e.where = Point{100, 50};
+    e.modifiers = shiftKey | cmdKey;
+    area->SetEventVars(&e);
+    EXPECT_EQ(40, fHost->ProcessVariable("gKVEventWhereH")->longint) << "from the area's left";
+    EXPECT_EQ(80, fHost->ProcessVariable("gKVEventWhereV")->longint) << "from the area's top";
+    EventRecord back{};
+    area->GetEventVars(&back);
+    // The record is packed: its fields are compared as values.
+    const SInt32 expected[] = {e.what, SInt32(e.message), SInt32(e.when), e.where.h, e.where.v, e.modifiers};
+    const SInt32 got[] = {back.what,    SInt32(back.message), SInt32(back.when),
+                          back.where.h, back.where.v,         back.modifiers};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(expected[i], got[i]) << "field " << i;
+    short display = 1;
+    EXPECT_EQ(noErr, CKavimoArea::TextMediaProc(nullptr, nullptr, &display, 0));
+    EXPECT_EQ(0, display);
+}
+
+TEST_F(KavimoAreaEventTest, SizeChangesAndEditsLayTheAreaOutWithoutAMethod) {
+    CKavimoArea* area = Create();
+    long reference = 0;
+    ASSERT_EQ(0, KV_NewMovie(&reference));
+    ASSERT_EQ(noErr, area->SetMovie(CMovieFactory::LiveMovie(reference)));
+    ASSERT_EQ(0, area->fEventMethodID);
+    for (short action : {26, 50}) {
+        const SInt32 before = area->fPendingInvalidations;
+        EXPECT_FALSE(CKavimoArea::ActionFilter(area->fController, action, nullptr, long(uintptr_t(area))))
+            << "the controller goes on with action " << action;
+        EXPECT_GT(area->fPendingInvalidations, before) << "action " << action;
+    }
+    EXPECT_FALSE(CKavimoArea::ActionFilter(area->fController, 50, nullptr, 0)) << "no area";
+}
+
+TEST_F(KavimoAreaEventTest, AnAreaInAnExternalWindowErasesItselfBeforeItsNewLayout) {
+    // The classic creation event with `when` -1: an external window.
+    EventRecord e{};
+    e.what = 16;
+    e.when = UInt32(-1);
+    e.modifiers = 1;
+    PStr name("vMovie");
+    gKavimoAreaManager->DispatchEvent(&e, &fRect, name, &fReference);
+    ASSERT_NE(nullptr, fReference);
+    Send(0);
+    CKavimoArea* area = static_cast<CKavimoArea*>(fReference);
+    ASSERT_TRUE(area->InExternalWindow());
+    const RGBColor black = {0, 0, 0};
+    RGBForeColor(&black);
+    PaintRect(&fRect);
+    CKavimoArea::ActionFilter(nullptr, 26, nullptr, long(uintptr_t(area)));
+    RGBColor c;
+    GetCPixel(fRect.left + 5, fRect.top + 5, &c);
+    EXPECT_EQ(0xFFFF, c.red);
+    EXPECT_EQ(0xFFFF, c.blue);
+}
+
+TEST_F(KavimoAreaEventTest, ATrackChangeThatMovesTheMovieBoxRedrawsTheArea) {
+    CKavimoArea* area = Create();
+    long reference = 0;
+    ASSERT_EQ(0, KV_NewMovie(&reference));
+    CMovie* movie = CMovieFactory::LiveMovie(reference);
+    Track track = NewMovieTrack(movie->fMovie, 64 << 16, 48 << 16, 0);
+    Media media = NewTrackMedia(track, VideoMediaType, 600, nullptr, 0);
+    ImageDescriptionHandle description =
+        reinterpret_cast<ImageDescriptionHandle>(QTMLNewHandleClear(sizeof(ImageDescription)));
+    (*description)->idSize = sizeof(ImageDescription);
+    (*description)->cType = kRawCodecType;
+    (*description)->width = 64;
+    (*description)->height = 48;
+    (*description)->depth = 32;
+    Handle data = QTMLNewHandleClear(64 * 48 * 4);
+    BeginMediaEdits(media);
+    AddMediaSample(media, data, 0, 64 * 48 * 4, 600, reinterpret_cast<SampleDescriptionHandle>(description),
+                   1, 0, nullptr);
+    EndMediaEdits(media);
+    InsertMediaIntoTrack(track, 0, 0, GetMediaDuration(media), 0x10000);
+    QTMLDisposeHandle(data);
+    QTMLDisposeHandle(reinterpret_cast<Handle>(description));
+    const long id = long(GetTrackID(track));
+    ASSERT_EQ(noErr, area->SetMovie(movie));
+    const SInt32 before = area->fPendingInvalidations;
+    EXPECT_EQ(0, KV_SetTrackUsage(reference, id, 2 | 4));
+    EXPECT_EQ(before, area->fPendingInvalidations) << "the box stays: the controller only hears of it";
+    EXPECT_EQ(0, KV_SetTrackEnabled(reference, id, 2));
+    EXPECT_GT(area->fPendingInvalidations, before) << "the box changed: the area is redrawn";
 }
 
 } // namespace
