@@ -188,7 +188,7 @@ TEST(WinHostWindow, TheTemporaryFolderIsNamedAfterTheHostsWindow) {
     RegisterClassA(&wc);
     HWND window = CreateWindowA(className.c_str(), "4D", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
                                 wc.hInstance, nullptr);
-    if (!window) GTEST_SKIP() << "no window without a display driver (the test prefix has wine's null one)";
+    ASSERT_NE(nullptr, window) << "the test prefix has wine's null display driver";
     char name[64];
     std::snprintf(name, sizeof name, "KavimoLight_%08X", unsigned(reinterpret_cast<uintptr_t>(window)));
     fs::path folder = fs::temp_directory_path() / name;
