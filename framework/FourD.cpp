@@ -166,7 +166,9 @@ void FourD::Init(PackInitBlock* block) {
     fMacLowMem = lowMem.error == noErr ? lowMem.handle : nullptr;
 #endif
 
-    fStartupProcess = CurrentProcess();
+#if !defined(KV_TARGET_WIN64)
+    fStartupProcess = CurrentProcess(); // the 64-bit build records no start-up process
+#endif
 }
 
 void FourD::Deinit() {}

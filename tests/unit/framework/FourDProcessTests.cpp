@@ -10,6 +10,7 @@
 #include "Resources.h"
 #include "ToolboxControl.h"
 #include "framework/FourD.h"
+#include "framework/FourDEvaluate.h"
 #include "framework/ValueBlock.h"
 #include "tests/support/Links.h"
 #include "tests/unit/framework/FourDValuesTestsHost.h"
@@ -263,6 +264,31 @@ TEST(FourDProcessTest, TokenHandlesAreRunAndSwappedInTheHandleField) {
     EXPECT_EQ(static_cast<void*>(tokens), Field(host.Last().classic.handle));
     EXPECT_EQ(2u, host.Count());
     DisposeHandle(tokens);
+}
+
+// Every statement the plug-in builds goes through one tokenize-and-run: the text handed over and
+// disposed, no run without tokens, the tokenizer's error passed on.
+TEST(FourDProcessTest, AStatementIsTokenizedThenRunAndNothingRunsWithoutTokens) {
+    FakeHost host(kClassicHost);
+    SInt16 tokenizeError = 0;
+    std::string text;
+    host.onClassic = [&](SInt32 selector, ParameterBlock& b) {
+        if (selector == 82) {
+            Handle h = static_cast<Handle>(b.handle);
+            text.assign(*h, size_t(GetHandleSize(h)));
+            b.error = tokenizeError;
+            b.param1 = 0; // no tokens
+        }
+        return 0;
+    };
+    long live = TBMem_LiveHandles();
+    EXPECT_EQ(paramErr, TokenizeAndRun("ALERT(\"x\")trailing", 10, nullptr));
+    EXPECT_EQ("ALERT(\"x\")", text) << "the given length of the statement";
+    EXPECT_EQ(1u, host.Count()) << "nothing runs without tokens";
+    tokenizeError = -9;
+    EXPECT_EQ(-9, TokenizeAndRun("x", 1, nullptr));
+    EXPECT_EQ(2u, host.Count());
+    EXPECT_EQ(live, TBMem_LiveHandles()) << "the statement's handle is disposed";
 }
 
 TEST(FourDProcessTest, IsProcessDyingUsesTheSameSelectorOnBothEntries) {

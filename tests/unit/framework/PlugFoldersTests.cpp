@@ -209,4 +209,72 @@ TEST_F(PlugFoldersTest, ATemporaryResourceFileForQuickTimeIsNewAndEmptyAtAFreeNa
     EXPECT_NE(NameOf(spec), NameOf(second)) << "the first one's name is taken";
 }
 
+#if defined(KV_TARGET_MAC)
+// The folder is named after the host's process serial number, its high half only when it is not 0.
+TEST_F(PlugFoldersTest, TheTemporaryFolderIsNamedAfterTheHostProcess) {
+    struct Case {
+        UInt32 high, low;
+        const char* name;
+    } cases[] = {{0, 0x1A00F, "KavimoLight_0001A00F"}, {1, 0xA00F, "KavimoLight_000000010000A00F"}};
+    for (const Case& c : cases) {
+        TBProcess_SetCurrent(c.high, c.low);
+        FSSpec spec;
+        EXPECT_EQ(fnfErr, gKavimoPlug.GetTempFolderSpec(&spec, false));
+        EXPECT_EQ(c.name, NameOf(spec));
+        EXPECT_EQ(noErr, gKavimoPlug.GetTempFolderSpec(&spec, true));
+        EXPECT_TRUE(IsDir(fRoot + "/Chew/" + c.name));
+        EXPECT_EQ(noErr, DeleteDirSpec(&spec));
+    }
+}
+#else
+// The folder is named after the host's main window, in the system's temporary folder.
+TEST_F(PlugFoldersTest, TheTemporaryFolderIsNamedAfterTheHostsWindow) {
+    void* saved = FourD::fProcessWindow;
+    FourD::fProcessWindow = reinterpret_cast<void*>(uintptr_t(0x000A01F2));
+    FSSpec spec;
+    EXPECT_EQ(fnfErr, gKavimoPlug.GetTempFolderSpec(&spec, false));
+    char path[1100];
+    EXPECT_EQ(fnfErr, gKavimoPlug.GetTempFolderPath(path, sizeof path, false));
+    const std::string name = "\\KavimoLight_000A01F2";
+    std::string found = path;
+    ASSERT_GT(found.size(), name.size());
+    EXPECT_EQ(name, found.substr(found.size() - name.size())) << "in the system's temporary folder";
+    EXPECT_EQ(noErr, gKavimoPlug.GetTempFolderSpec(&spec, true));
+    EXPECT_EQ(noErr, DeleteDirSpec(&spec));
+    FourD::fProcessWindow = saved;
+}
+
+// The Windows-only path forms: the maker folder without a trailing backslash, the logs folder with one.
+TEST_F(PlugFoldersTest, TheMakerAndLogsFolderPathsOfWindows) {
+    char path[1100] = "untouched";
+    EXPECT_EQ(fnfErr, gKavimoPlug.GetVintraFolderPathWin(path));
+    EXPECT_STREQ("", path) << "emptied first";
+    EXPECT_EQ(fnfErr, gKavimoPlug.GetLogsFolderPathWin(path)) << "no maker folder";
+    MakeFile("/Prefs/Vintra");
+    EXPECT_EQ(dirNFErr, gKavimoPlug.GetVintraFolderPathWin(path));
+    std::remove((fRoot + "/Prefs/Vintra").c_str());
+    mkdir((fRoot + "/Prefs/Vintra").c_str(), 0755);
+    ASSERT_EQ(noErr, gKavimoPlug.GetVintraFolderPathWin(path));
+    std::string maker = NativeFolder("/Prefs/Vintra");
+    EXPECT_EQ(maker.substr(0, maker.size() - 1), path) << "no trailing backslash";
+
+    std::strcpy(path, "untouched");
+    EXPECT_EQ(fnfErr, gKavimoPlug.GetLogsFolderPathWin(path));
+    EXPECT_STREQ("untouched", path) << "left as it was";
+    MakeFile("/Prefs/Vintra/KLogs");
+    EXPECT_EQ(dirNFErr, gKavimoPlug.GetLogsFolderPathWin(path));
+    std::remove((fRoot + "/Prefs/Vintra/KLogs").c_str());
+    mkdir((fRoot + "/Prefs/Vintra/KLogs").c_str(), 0755);
+    ASSERT_EQ(noErr, gKavimoPlug.GetLogsFolderPathWin(path));
+    EXPECT_EQ(NativeFolder("/Prefs/Vintra/KLogs"), path);
+    mkdir((fRoot + "/Structure/KLogs").c_str(), 0755);
+    ASSERT_EQ(noErr, gKavimoPlug.GetLogsFolderPathWin(path));
+    EXPECT_EQ(NativeFolder("/Structure/KLogs"), path) << "the structure's comes first";
+    FourD::fProgramInfo = 1 << 26;
+    std::strcpy(path, "untouched");
+    EXPECT_EQ(noErr, gKavimoPlug.GetLogsFolderPathWin(path)) << "a client answers at once";
+    EXPECT_STREQ("untouched", path);
+}
+#endif
+
 } // namespace
