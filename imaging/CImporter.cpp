@@ -16,7 +16,6 @@ namespace {
 
 constexpr OSErr kNoImporter = OSErr(0x8001); // the no-importer answer, cut to an OSErr
 constexpr OSType kPict = FOUR_CHAR_CODE("PICT");
-constexpr Size kPictFileHeader = 512;
 
 // A copy of a buffer in QuickTime memory.
 OSErr BufferToQTMLHandle(const void* buffer, long size, Handle* out) {

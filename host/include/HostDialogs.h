@@ -94,6 +94,9 @@ public:
     HostDialog* Find(const void* reference);
     HostDialog* FindByWindow(WindowRef window);
     long OpenCount() const;
+    // Forgets the dialogs that are closed (a host that runs for long, such as a fuzz target, keeps
+    // only the live ones).
+    void ForgetClosed();
 
     // A host event for the plug-in area in an object of an open dialog (false: no area there).
     bool SendAreaEvent(HostDialog& dialog, const std::string& object, EventRecord& event);

@@ -195,8 +195,8 @@ void WaitUntilButtonIsPressedAndReleased() {
 CBusyCursor* CBusyCursor::fCurrentTask = nullptr;
 
 CBusyCursor::CBusyCursor(SInt16 cursorID, SInt16 delay, SInt16 interval)
-    : fFrame(0), fInterval(interval), fDeadline(SInt32(TickCount()) + delay), fCursorList(nullptr) {
-    (void)cursorID;
+    : fDeadline(SInt32(TickCount()) + delay), fCursorList(nullptr) {
+    (void)cursorID, (void)interval;
     if (fCurrentTask) return;
     if (CursHandle watch = GetCursor(watchCursor)) SetCursor(*watch);
 }
