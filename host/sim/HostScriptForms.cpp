@@ -271,6 +271,7 @@ bool PlacePluginArea(ScriptRunner& runner, const ScriptLine& line, std::vector<V
     w->areas.push_back(area);
     w->focus = area.name;
     runner.Set(area.variable, Value::Longint(made->reference));
+    runner.Say(area.variable + " = " + FormatValue(Value::Longint(made->reference)));
     runner.Forms().Update(runner, *w, true);
     return true;
 }
