@@ -129,6 +129,7 @@ private:
     std::map<std::string, std::vector<ScriptLine>> fMethods;
     std::string fIndent;
     int fDepth = 0;
+    size_t fAlertsShown = 0; // the host's alerts printed so far
     std::function<void()> fTickWait;
     std::unique_ptr<ScriptForms> fForms;
 };

@@ -8,7 +8,6 @@
 #include "HostDialogs.h"
 #include "QuickDraw.h"
 #include "ToolboxControl.h"
-#include "host/sim/HostCharSets.h"
 #include "host/sim/HostScriptInternal.h"
 
 namespace kvh {
@@ -114,7 +113,6 @@ bool MakeProperties(ScriptRunner& runner, const std::string& name, const Rect& r
     steps.push_back(DialogStep::Click("__kv_prop_ok", {{"__kv_prop_handler", method}}));
     dialogs.DropSteps();
     dialogs.Script(steps);
-    size_t alerts = host.State().windowServices.alerts.size();
 
     PropertiesRecord record;
     EventRecord e{};
@@ -122,9 +120,6 @@ bool MakeProperties(ScriptRunner& runner, const std::string& name, const Rect& r
     e.message = UInt32(uintptr_t(record.bytes));
     AreaEventResult r = host.SendAreaEvent(e, rect, name, 0);
     dialogs.DropSteps();
-    const auto& shown = host.State().windowServices.alerts;
-    for (size_t i = alerts; i < shown.size(); ++i)
-        runner.Say("the plug-in alerts: " + MacRomanToUTF8(shown[i]));
     for (int code : *missing)
         runner.Say("warning: the area's properties offer no event code " + std::to_string(code));
     if (r.event.modifiers != 0x600 || !record.Address()) {

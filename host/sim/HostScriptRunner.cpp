@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "HostDialogs.h"
+#include "HostWindowServices.h"
 #include "host/sim/HostCharSets.h"
 #include "host/sim/HostScriptInternal.h"
 
@@ -333,6 +334,11 @@ void ScriptRunner::RunLine(const ScriptLine& line, bool quiet) {
         Say(line.source);
         fIndent += "  ";
     }
+    // The plug-in's alerts and confirmations show as lines too (the host answers them unseen), under
+    // the line that raised them.
+    const std::vector<std::string>& alerts = fHost.State().windowServices.alerts;
+    if (fAlertsShown > alerts.size()) fAlertsShown = alerts.size();
+    if (!fDepth) fAlertsShown = alerts.size();
     if (line.assignment) {
         Value v;
         std::string error;
@@ -354,6 +360,8 @@ void ScriptRunner::RunLine(const ScriptLine& line, bool quiet) {
     } else {
         RunCall(line, quiet);
     }
+    for (; fAlertsShown < alerts.size(); ++fAlertsShown)
+        Say("the plug-in alerts: " + MacRomanToUTF8(alerts[fAlertsShown]));
     fIndent = saved;
 }
 

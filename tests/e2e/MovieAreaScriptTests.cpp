@@ -183,3 +183,23 @@ TEST_F(MovieAreaScriptTest, AnAreaPlacedWithAMethodGetsItThroughThePropertiesDia
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MovieAreaScriptTest, TheDialogsWarningOfAMissingMethodShowsUnderTheLine) {
+    ASSERT_TRUE(Run("$win:=Open window(40;60;400;360)\n"
+                    "PLACE PLUGIN AREA($area;\"KMovie_Area\";10;10;330;270;\"Nowhere\";2)\n"
+                    "IDLE\n"))
+        << fErr.str();
+    std::string out = fOut.str();
+    size_t line = out.find("PLACE PLUGIN AREA("),
+           alert = out.find("\n  the plug-in alerts: Warning: Event handler "
+                            "method \"Nowhere\" does not exist.\n");
+    ASSERT_NE(std::string::npos, alert) << out;
+    EXPECT_LT(line, alert);
+    EXPECT_LT(alert, out.find("IDLE")) << out;
+    EXPECT_EQ(out.find("the plug-in alerts"), out.rfind("the plug-in alerts")) << "shown once";
+    EXPECT_NE(0, Long("$area"));
+}
+
+} // namespace
