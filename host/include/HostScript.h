@@ -90,6 +90,8 @@ public:
     bool Prepare(const std::string& text, const std::string& file, std::ostream& err);
     // Runs the prepared lines, printing each line and what it returned and wrote.
     void Run();
+    // Closes the form windows the script left open (their areas get their close events).
+    void CloseWindows();
 
     // How IDLE waits one tick (default: a sixtieth of a second of real time, as the movies' clock
     // runs on real time); tests that drive the clock by hand replace it.

@@ -59,7 +59,7 @@ ScriptRunner::ScriptRunner(HostSim& host, std::ostream& out)
 }
 
 ScriptRunner::~ScriptRunner() {
-    if (fForms) fForms->CloseAll(*this);
+    CloseWindows();
     // The host keeps the methods; once the runner is gone they answer nothing.
     for (auto& m : fHost.State().methods)
         if (fMethods.count(m.first)) m.second = [](const std::vector<Value>&) { return Value(); };
@@ -244,6 +244,10 @@ bool ScriptRunner::CheckLine(ScriptLine& line, std::string& fault) const {
 void ScriptRunner::Run() {
     for (const ScriptLine& line : fLines)
         RunLine(line, false);
+}
+
+void ScriptRunner::CloseWindows() {
+    if (fForms) fForms->CloseAll(*this);
 }
 
 bool ScriptRunner::Evaluate(const ScriptArg& arg, Value& value, std::string& error) {
