@@ -28,6 +28,7 @@ const SelectorEntry kSelectors[] = {
     {kBoth, -411, AnswerStructureFolder},
     {kClassic, 115, AnswerPreferencesPath},
     {kClassic, 159, AnswerLowMemory},
+    {kClassic, 161, AnswerNativeWindow},
     {kBoth, -427, AnswerFolderPath},
     {kClassic, 91, AnswerCurrentProcess},
     {kV11, -91, AnswerCurrentProcess},
@@ -127,6 +128,8 @@ const SelectorEntry kSelectors[] = {
     {kClassic, 105, AnswerReleasePrinter},
     {kClassic, -161, AnswerUpdateHDC},
     {kClassic, -305, AnswerTip},
+    {kClassic, 102, AnswerReadOnServer},
+    {kClassic, 103, AnswerWriteOnServer},
 };
 
 template <class Block> void ReadFields(const Block& b, CallFields& f) {

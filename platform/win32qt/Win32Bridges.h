@@ -7,6 +7,7 @@
 #include "Files.h"
 #include "MacWindows.h"
 #include "Movies.h"
+#include "framework/utils/WindowInval.h"
 #include "platform/win32qt/NativeRegionData.h"
 
 // A QuickTime region for a host region: the region already in *qtmlRgn is disposed first; null when the
@@ -26,8 +27,10 @@ OSErr PutMovieFile(FSSpec* file, ConstStr255Param prompt, ConstStr255Param defau
 OSErr LateSetMovieAudioVolumeMeteringEnabled(Movie movie, FourCharCode mix, Boolean enable);
 OSErr LateSetMovieAudioFrequencyMeteringNumBands(Movie movie, FourCharCode mix, UInt32* bands);
 
-// Invalidates a rectangle of a host window through its port.
-OSStatus InvalidateWindowRect(WindowRef window, const Rect* bounds);
+// The key map as the host's library reads it: one key by its virtual code, and the modifier keys down
+// as event modifiers.
+Boolean KeyPressed(UInt16 keyCode);
+UInt16 GetModifiers();
 
 Boolean IsRunningUnderRosetta();
 void InitXUtils();

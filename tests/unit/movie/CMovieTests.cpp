@@ -13,6 +13,7 @@
 #include "QuickTime.h"
 #include "Resources.h"
 #include "QTML.h"
+#include "HostSim.h"
 #include "ToolboxControl.h"
 #include "framework/FourD.h"
 #include "framework/utils/CDynArray.h"
@@ -189,6 +190,35 @@ TEST_F(CMovieTest, ResourcesOfTheWrongSizeGiveTheBuiltInTextDefaults) {
 
 #endif
 
+// The resource file the plug-in ships, read by this build's own reader: each build's layout gives the
+// same values.
+TEST_F(CMovieTest, TheShippedTrackDefaultsReadAsTheirValuesOnThisBuild) {
+    std::filesystem::path module = kvh::HostSim::DefaultPluginPath();
+    std::filesystem::path rsrc = module.parent_path().parent_path() / "Resources" / "KavimoLight.rsrc";
+    FSSpec spec;
+    ASSERT_EQ(noErr, TBFiles_PathToFSSpec(rsrc.string().c_str(), &spec)) << rsrc;
+    short shipped = FSpOpenResFile(&spec, fsRdPerm);
+    ASSERT_GT(shipped, 0);
+    FourD::fPackageResFile = shipped;
+    CMovie::InitCMovie();
+    const TextTrackAttributes& text = CMovie::fDefaultTextTrackAttributes;
+    EXPECT_EQ(kBuiltInFont, FontOf(text));
+    EXPECT_EQ(kBuiltInSize, text.fFontSize);
+    EXPECT_EQ(0, text.fFace);
+    EXPECT_EQ(0, text.fValue1);
+    EXPECT_EQ(0, text.fValues2[0]);
+    EXPECT_EQ(0x00FFFFFF, text.fValues2[1]);
+    EXPECT_EQ(SInt32(0xFFFFFF02), text.fValues2[2]);
+    EXPECT_EQ(6, text.fValues3[0]);
+    EXPECT_EQ(6, text.fValues3[1]);
+    EXPECT_EQ(127, text.fValues3[2]);
+    const VideoTrackAttributes& video = CMovie::fDefaultVideoTrackAttributes;
+    EXPECT_EQ(FOUR_CHAR_CODE("jpeg"), video.fCodecType);
+    EXPECT_EQ(512, video.fCodecQuality);
+    CloseResFile(shipped);
+    FourD::fPackageResFile = fResFile;
+}
+
 TEST_F(CMovieTest, AnEmptyMovieHoldsAnEmptyHandleThatItsDestructionFrees) {
     CMovie::InitCMovie();
     CMovie* movie = nullptr;
@@ -244,6 +274,20 @@ TEST_F(CMovieTest, RegistryMembershipAndShutDown) {
     EXPECT_EQ(0, TBQT_LiveMovies());
     EXPECT_EQ(nullptr, CMovieFactory::fMovies);
     EXPECT_FALSE(CMovieFactory::IsAMovie(a));
+}
+
+// Shut-down takes the registry's first movie until none is left, so it needs no memory of its own.
+TEST_F(CMovieTest, ShutDownDestroysEveryMovieLeftInTheRegistry) {
+    CMovie::InitCMovie();
+    CMovie* movies[3] = {nullptr, nullptr, nullptr};
+    for (CMovie*& m : movies)
+        ASSERT_EQ(noErr, CMovieFactory::CreateMovie(&m));
+    CMovieFactory::DestroyMovie(movies[1]);
+    EXPECT_EQ(2, TBQT_LiveMovies());
+    CMovieFactory::DeinitFactory();
+    EXPECT_EQ(0, TBQT_LiveMovies());
+    EXPECT_EQ(nullptr, CMovieFactory::fMovies);
+    CMovie::DeinitCMovie();
 }
 
 TEST_F(CMovieTest, AFailedCreationLeavesNothingBehind) {
