@@ -6,6 +6,7 @@
 #include "QuickDraw.h"
 #include "Resources.h"
 #include "TextUtils.h"
+#include "framework/utils/WindowInval.h"
 #include "framework/CXArea.h"
 #include "framework/FourD.h"
 #include "framework/dialogs/FourDDialog.h"
@@ -175,11 +176,7 @@ void CXArea::DoInvalAreaRect(Rect* rect) {
     InsetRect(&r, -1, -1);
     {
         SPortSetter port(fPort);
-#if defined(KV_TARGET_WIN32)
-        InvalWindowRect(reinterpret_cast<WindowRef>(fPort), &r);
-#else
-        if (fWindow) InvalWindowRect(fWindow, &r);
-#endif
+        if (fWindow) InvalidateWindowRect(fWindow, &r);
     }
     ++fPendingInvalidations;
 }

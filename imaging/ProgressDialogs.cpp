@@ -8,6 +8,7 @@
 #include "TextUtils.h"
 #include "framework/FourD.h"
 #include "framework/utils/StateSavers.h"
+#include "framework/utils/WindowInval.h"
 
 SInt16 gResFileRef = 0;
 
@@ -34,7 +35,7 @@ void SetMessage(DialogRef dialog, ConstStr255Param text) {
     GetDialogItemText(item, current);
     if (EqualString(current, text, true, true)) return;
     SetDialogItemText(item, text);
-    InvalWindowRect(GetDialogWindow(dialog), &box);
+    InvalidateWindowRect(GetDialogWindow(dialog), &box);
 }
 
 } // namespace
@@ -90,7 +91,7 @@ void UpdateProgress(ProgressState* state, Fixed fraction, ConstStr255Param text)
     long width = box.right - box.left;
     if (FilledWidth(width, state->fFraction) != FilledWidth(width, fraction)) {
         state->fFraction = fraction;
-        InvalWindowRect(GetDialogWindow(state->fDialog), &box);
+        InvalidateWindowRect(GetDialogWindow(state->fDialog), &box);
     }
 }
 

@@ -10,9 +10,7 @@
 
 #include "MacMemory.h"
 #include "Resources.h"
-#if !defined(KV_TARGET_WIN64)
 #include "Scrap.h"
-#endif
 #include "Controls.h"
 #include "framework/FourD.h"
 #include "framework/utils/StateSavers.h"
@@ -189,7 +187,6 @@ OSErr zGetFullPath(const FSSpec* spec, short* length, char*** path) {
     return noErr;
 }
 
-#if !defined(KV_TARGET_WIN64)
 OSErr GetFromClip(OSType type, char*** data) {
     if (data) *data = nullptr;
     ScrapRef scrap = nullptr;
@@ -218,4 +215,3 @@ OSErr GetFromClip(OSType type, char*** data) {
 void DoDraw1Control(ControlRef control) {
     DrawControlInCurrentPort(control);
 }
-#endif

@@ -30,7 +30,6 @@ OSErr SetEmptyPict(Picture*** picture);
 void GetVersionString(short id, unsigned char* out, unsigned char shortText);
 // The colon-separated full path of an existing item in a new handle (folders end with ':').
 OSErr zGetFullPath(const FSSpec* spec, short* length, char*** path);
-#if !defined(KV_TARGET_WIN64)
 // One flavour of the current scrap in a new handle (null on error); without a place for the handle,
 // only whether the scrap holds the flavour.
 OSErr GetFromClip(OSType type, char*** data);
@@ -38,4 +37,3 @@ OSErr GetFromClip(OSType type, char*** data);
 typedef struct OpaqueControlRef* ControlRef;
 // Draws a control into the current port.
 void DoDraw1Control(ControlRef control);
-#endif

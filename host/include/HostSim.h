@@ -204,6 +204,9 @@ public:
     void Unload();
     const std::string& PluginPath() const;
     SInt16 PluginResFile() const;
+    // Calls go through another entry of the loaded module from now on (the 64-bit build's second
+    // entry, FourDPackex); false when the module has no such entry.
+    bool UseEntry(const std::string& name);
     // For tests of the host itself: an entry function and a command list instead of a module.
     void Attach(FourDPackProc entry, const std::vector<CommandInfo>& commands);
 

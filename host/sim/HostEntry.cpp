@@ -28,6 +28,7 @@ const SelectorEntry kSelectors[] = {
     {kBoth, -411, AnswerStructureFolder},
     {kClassic, 115, AnswerPreferencesPath},
     {kClassic, 159, AnswerLowMemory},
+    {kClassic, 161, AnswerNativeWindow},
     {kBoth, -427, AnswerFolderPath},
     {kClassic, 91, AnswerCurrentProcess},
     {kV11, -91, AnswerCurrentProcess},

@@ -69,6 +69,11 @@ struct HostImpl {
     // The host's low-memory block the Windows builds read (zeroed: no window list, no colours).
     std::vector<UInt8> lowMemory = std::vector<UInt8>(1024, 0);
 
+    // The native windows behind the host's window ports (Windows builds, selector 161), children of a
+    // frame window of their own; made when first asked for.
+    std::map<void*, void*> nativeWindows;
+    void* nativeFrame = nullptr;
+
     // The host's copy of the last text or picture field the plug-in read (selector 17).
     Handle fieldRead = nullptr;
 
@@ -97,6 +102,9 @@ SInt16 AnswerSetMessages(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerStructureFolder(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerPreferencesPath(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerLowMemory(HostImpl&, CallFields&, FDEngineBlock*);
+// The native window of a window port, and their release (per platform: host/sim/posix, host/sim/win).
+SInt16 AnswerNativeWindow(HostImpl&, CallFields&, FDEngineBlock*);
+void DestroyNativeWindows(HostImpl&);
 SInt16 AnswerFolderPath(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerCurrentProcess(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerFreeStack(HostImpl&, CallFields&, FDEngineBlock*);

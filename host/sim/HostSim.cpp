@@ -22,6 +22,7 @@ HostSim* sCurrent = nullptr;
 
 HostImpl::~HostImpl() {
     UnloadModule();
+    DestroyNativeWindows(*this);
     if (fieldRead) DisposeHandle(fieldRead);
     for (auto& v : processVars)
         FreeValueBlockStorage(v.second);
@@ -151,6 +152,13 @@ const std::string& HostSim::PluginPath() const {
 }
 SInt16 HostSim::PluginResFile() const {
     return fImpl->resFile;
+}
+
+bool HostSim::UseEntry(const std::string& name) {
+    auto entry = reinterpret_cast<FourDPackProc>(fImpl->module.Symbol(name.c_str()));
+    if (!entry) return false;
+    fImpl->entry = entry;
+    return true;
 }
 
 void HostSim::Attach(FourDPackProc entry, const std::vector<CommandInfo>& commands) {

@@ -19,6 +19,15 @@ CBusyCursor::CBusyCursor(void* module, short cursorID, short delay, short interv
 
 CBusyCursor::~CBusyCursor() {
     if (!fActive) return;
-    if (fSavedCursor) SetCursor(static_cast<HCURSOR>(fSavedCursor));
-    if (fCurrentTask == this) fCurrentTask = nullptr;
+    // With no cursor showing before, the host's arrow comes back.
+    if (fSavedCursor)
+        SetCursor(static_cast<HCURSOR>(fSavedCursor));
+    else
+        HostInitCursor();
+    if (fCurrentTask == this) {
+        for (void* cursor : fCursors)
+            DeleteObject(static_cast<HGDIOBJ>(cursor));
+        fCursors.clear();
+        fCurrentTask = nullptr;
+    }
 }

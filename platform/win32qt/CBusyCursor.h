@@ -2,6 +2,8 @@
 // cursor that was showing put back at the end. Only one is active at a time.
 #pragma once
 
+#include <vector>
+
 class CBusyCursor {
 public:
     // Times in 60ths of a second.
@@ -19,4 +21,8 @@ private:
     unsigned long fInterval = 0; // milliseconds
     short fCursorID = 0;
     void* fSavedCursor = nullptr;
+    std::vector<void*> fCursors; // the animation's cursor handles, freed by the current task
 };
+
+// The host's arrow cursor (the Toolbox's InitCursor, whose names clash with Win32's cursor calls).
+void HostInitCursor();

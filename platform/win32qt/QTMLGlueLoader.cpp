@@ -1,8 +1,9 @@
 // QuickTime start-up of the 32-bit build: finds QuickTime's glue library "QTMLGLUE.DLL" in the folders
 // of the installation, has it fill the function table every QuickTime call goes through, reads the
 // QuickTime versions, and associates the host's window with QuickTime for hosts before version 11.
-// The glue is code that runs inside the host, so it is loaded only by absolute path from folders of the
-// installation: never through the system's search order, the current folder or a drive's root.
+// The glue is code that runs inside the host, so it is loaded only by absolute path: from the folders of
+// the installation, then from the system folder; never through the search order, which includes the
+// current folder.
 #include <windows.h>
 
 #include <cstring>
@@ -36,18 +37,6 @@ bool IsAbsoluteFolder(const char* folder) {
     return drive || network;
 }
 
-// "C:\" or "\\server\share\": not a folder of any installation.
-bool IsRootFolder(const char* folder) {
-    size_t n = std::strlen(folder);
-    if (n <= 3 && n >= 2 && folder[1] == ':') return true;
-    if (n >= 2 && folder[0] == '\\' && folder[1] == '\\') {
-        const char* server = std::strchr(folder + 2, '\\');
-        const char* share = server ? std::strchr(server + 1, '\\') : nullptr;
-        return !share || share[1] == 0;
-    }
-    return false;
-}
-
 void CutAfterLastBackslash(char* path) {
     char* last = std::strrchr(path, '\\');
     if (last)
@@ -72,22 +61,14 @@ HMODULE LoadByPath(const char* path) {
     return module;
 }
 
-// The subfolders of a base folder, unless the base is a drive's or a share's root.
+// The subfolders of a base folder; a base cut to nothing (a folder too near the root) has none.
 HMODULE LoadFromBase(const char* base) {
-    if (!base[0] || IsRootFolder(base)) return nullptr;
+    if (!base[0]) return nullptr;
     return LoadQTMLGlueFromSubfolders(base);
 }
 
 void* Slot(int slot) {
     return gQTMLGlue ? gQTMLGlue->fSlots[slot] : nullptr;
-}
-
-// The frontmost host window: the head of the window list in the host's low-memory block.
-void* FrontmostWindow() {
-    if (!FourD::fMacLowMem) return nullptr;
-    void* front = nullptr;
-    std::memcpy(&front, static_cast<char*>(FourD::fMacLowMem) + 44, sizeof front);
-    return front;
 }
 
 } // namespace
@@ -144,13 +125,19 @@ HMODULE FindQTMLGlue(const char* pluginFolder, const char* hostPath) {
         }
     }
     if (!module) module = LoadQTMLGlueFromFolder(pluginFolder);
-    // In place of the system's search order: the folder of the host program itself.
+    // In place of the system's search order, its safe places by absolute path: the host program's
+    // folder, then the system folder.
     if (!module && hostPath && hostPath[0]) {
         char hostFolder[512];
         std::strncpy(hostFolder, hostPath, sizeof hostFolder - 1);
         hostFolder[sizeof hostFolder - 1] = 0;
         CutAfterLastBackslash(hostFolder);
         module = LoadQTMLGlueFromFolder(hostFolder);
+    }
+    if (!module) {
+        char system[MAX_PATH];
+        UINT n = GetSystemDirectoryA(system, sizeof system);
+        if (n > 0 && n < sizeof system) module = LoadQTMLGlueFromFolder(system);
     }
     return module;
 }
@@ -182,7 +169,7 @@ long QTML_Init() {
     if (gestalt(FOUR_CHAR_CODE("qtvv"), &vr) == noErr) gQuickTimeVRVersion = UInt32(vr);
     if (FourD::VersionWord() < 0x1100) {
         auto create = reinterpret_cast<CreatePortAssociationProc>(Slot(kQTSlot_CreatePortAssociation));
-        void* port = FrontmostWindow();
+        void* port = FourD::GetFrontmostWindow();
         HWND window = port ? static_cast<HWND>(FourD::MacPortToHWND(port)) : nullptr;
         HWND parent = window ? GetParent(window) : nullptr;
         sPortAssociation = (create && parent) ? create(parent, nullptr, 0) : nullptr;

@@ -7,6 +7,7 @@
 #include "Files.h"
 #include "MacWindows.h"
 #include "Movies.h"
+#include "framework/utils/WindowInval.h"
 #include "platform/win32qt/NativeRegionData.h"
 
 // A QuickTime region for a host region: the region already in *qtmlRgn is disposed first; null when the
@@ -25,9 +26,6 @@ OSErr PutMovieFile(FSSpec* file, ConstStr255Param prompt, ConstStr255Param defau
 // QuickTime 7's metering calls, found in "QTMLClient.dll" on first use; -2094 when they are missing.
 OSErr LateSetMovieAudioVolumeMeteringEnabled(Movie movie, FourCharCode mix, Boolean enable);
 OSErr LateSetMovieAudioFrequencyMeteringNumBands(Movie movie, FourCharCode mix, UInt32* bands);
-
-// Invalidates a rectangle of a host window through its port.
-OSStatus InvalidateWindowRect(WindowRef window, const Rect* bounds);
 
 Boolean IsRunningUnderRosetta();
 void InitXUtils();

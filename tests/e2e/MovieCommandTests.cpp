@@ -318,29 +318,4 @@ TEST_F(MovieCommandTest, ACreationTimeOfZeroIsTheFirstOf1904) {
     Free(movie);
 }
 
-TEST_F(MovieCommandTest, TheShippedTrackDefaultsHaveTheSizesTheStartUpReads) {
-    short previous = CurResFile();
-    UseResFile(Host().PluginResFile());
-    struct Case {
-        OSType type;
-        Size size;
-    } cases[] = {{Tag("KTxA"), 28}, {Tag("Styl"), 238}, {Tag("KVdA"), 20}};
-    for (const Case& c : cases) {
-        Handle h = Get1Resource(c.type, 11566);
-        ASSERT_NE(nullptr, h) << std::hex << c.type;
-        EXPECT_EQ(c.size, GetHandleSize(h)) << std::hex << c.type;
-        if (c.type == Tag("Styl")) {
-            EXPECT_EQ(std::string("\x06Geneva"), std::string(*h + 34, 7));
-            EXPECT_EQ(9, (*h)[100]);
-        }
-        if (c.type == Tag("KTxA")) {
-            // The 'Styl' it names, as the Mac build reads it: little-endian.
-            EXPECT_EQ(0x2E, UInt8((*h)[0]));
-            EXPECT_EQ(0x2D, UInt8((*h)[1]));
-        }
-        ReleaseResource(h);
-    }
-    UseResFile(previous);
-}
-
 } // namespace

@@ -34,8 +34,7 @@ TEST_F(PluginTest, EveryOtherCommandAnswersNoQuickTimeWithoutRunning) {
             args.push_back((kind & kKindMask) == kKindLongint ? kvh::Value::Longint(77) : kvh::Value());
         kvh::CallResult r = Host().Call(c, args);
         ASSERT_TRUE(r.called) << r.error;
-        // A command whose glue this edition has not wired yet is an empty slot: it answers nothing.
-        if (!r.resultWritten) continue;
+        EXPECT_TRUE(r.resultWritten) << c.name << " answered nothing";
         EXPECT_EQ(kNoQuickTimeErr, r.result) << c.name;
         for (size_t i = 0; i < c.kinds.size(); ++i) {
             if ((c.kinds[i] & kKindMask) == kKindLongint) {
@@ -44,7 +43,7 @@ TEST_F(PluginTest, EveryOtherCommandAnswersNoQuickTimeWithoutRunning) {
         }
         ++checked;
     }
-    EXPECT_GT(checked, 20);
+    EXPECT_EQ(53, checked) << "every registered command but the version and the area command";
 }
 
 TEST_F(PluginTest, TheFirstQuickTimeCommandAnswersNoQuickTimeAndTheVersionStillWorks) {

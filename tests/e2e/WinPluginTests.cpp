@@ -88,6 +88,22 @@ TEST_F(PluginTest, TheHostToolboxIsBoundByOrdinalIn32BitsAndByNameIn64Bits) {
         << "QuickTime's glue is loaded at run time, never bound";
 }
 
+#if defined(KV_TARGET_WIN64)
+// The second entry runs commands as the first does, once the first has initialised the plug-in.
+TEST_F(PluginTest, TheSecondEntryRunsCommandsAsTheFirstDoes) {
+    Host().Init();
+    kvh::CallResult first = Host().Call("KV_GetVersion");
+    ASSERT_TRUE(Host().UseEntry("FourDPackex"));
+    kvh::CallResult second = Host().Call("KV_GetVersion");
+    ASSERT_TRUE(second.called) << second.error;
+    EXPECT_EQ(0, second.result);
+    EXPECT_EQ(first.values, second.values);
+    EXPECT_FALSE(second.values[0].text.empty());
+    EXPECT_EQ(-2093, Host().Call("KV_GetQuickTimeVersion").result) << "QuickTime commands as refused";
+    Host().Deinit();
+}
+#endif
+
 #if defined(KV_TARGET_WIN32)
 TEST_F(PluginTest, TheGlueLibraryExportsItsTwoEntries) {
     HMODULE glue = GetModuleHandleA("QTMLGLUE.DLL");
@@ -172,7 +188,7 @@ TEST(WinHostWindow, TheTemporaryFolderIsNamedAfterTheHostsWindow) {
     RegisterClassA(&wc);
     HWND window = CreateWindowA(className.c_str(), "4D", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
                                 wc.hInstance, nullptr);
-    if (!window) GTEST_SKIP() << "no window without a display driver (the test prefix has wine's null one)";
+    ASSERT_NE(nullptr, window) << "the test prefix has wine's null display driver";
     char name[64];
     std::snprintf(name, sizeof name, "KavimoLight_%08X", unsigned(reinterpret_cast<uintptr_t>(window)));
     fs::path folder = fs::temp_directory_path() / name;

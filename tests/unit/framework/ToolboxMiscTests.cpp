@@ -144,7 +144,6 @@ TEST_F(ToolboxMiscTest, ClipboardFlavoursComeInANewHandle) {
 
 } // namespace
 
-#if !defined(KV_TARGET_WIN64)
 #include "Controls.h"
 #include "MacWindows.h"
 #include "QuickDraw.h"
@@ -180,4 +179,3 @@ TEST(DoDraw1Control, DrawsTheControlIntoTheCurrentPortNotItsWindow) {
     DisposeWindow(window);
     TBControl_Reset();
 }
-#endif

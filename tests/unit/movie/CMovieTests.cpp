@@ -13,6 +13,7 @@
 #include "QuickTime.h"
 #include "Resources.h"
 #include "QTML.h"
+#include "HostSim.h"
 #include "ToolboxControl.h"
 #include "framework/FourD.h"
 #include "framework/utils/CDynArray.h"
@@ -188,6 +189,35 @@ TEST_F(CMovieTest, ResourcesOfTheWrongSizeGiveTheBuiltInTextDefaults) {
 }
 
 #endif
+
+// The resource file the plug-in ships, read by this build's own reader: each build's layout gives the
+// same values.
+TEST_F(CMovieTest, TheShippedTrackDefaultsReadAsTheirValuesOnThisBuild) {
+    std::filesystem::path module = kvh::HostSim::DefaultPluginPath();
+    std::filesystem::path rsrc = module.parent_path().parent_path() / "Resources" / "KavimoLight.rsrc";
+    FSSpec spec;
+    ASSERT_EQ(noErr, TBFiles_PathToFSSpec(rsrc.string().c_str(), &spec)) << rsrc;
+    short shipped = FSpOpenResFile(&spec, fsRdPerm);
+    ASSERT_GT(shipped, 0);
+    FourD::fPackageResFile = shipped;
+    CMovie::InitCMovie();
+    const TextTrackAttributes& text = CMovie::fDefaultTextTrackAttributes;
+    EXPECT_EQ(kBuiltInFont, FontOf(text));
+    EXPECT_EQ(kBuiltInSize, text.fFontSize);
+    EXPECT_EQ(0, text.fFace);
+    EXPECT_EQ(0, text.fValue1);
+    EXPECT_EQ(0, text.fValues2[0]);
+    EXPECT_EQ(0x00FFFFFF, text.fValues2[1]);
+    EXPECT_EQ(SInt32(0xFFFFFF02), text.fValues2[2]);
+    EXPECT_EQ(6, text.fValues3[0]);
+    EXPECT_EQ(6, text.fValues3[1]);
+    EXPECT_EQ(127, text.fValues3[2]);
+    const VideoTrackAttributes& video = CMovie::fDefaultVideoTrackAttributes;
+    EXPECT_EQ(FOUR_CHAR_CODE("jpeg"), video.fCodecType);
+    EXPECT_EQ(512, video.fCodecQuality);
+    CloseResFile(shipped);
+    FourD::fPackageResFile = fResFile;
+}
 
 TEST_F(CMovieTest, AnEmptyMovieHoldsAnEmptyHandleThatItsDestructionFrees) {
     CMovie::InitCMovie();

@@ -36,7 +36,7 @@ protected:
         TBControl_Reset();
         char self[4096] = {};
         const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n <= 0) GTEST_SKIP() << "the test program's folder is unknown on this platform";
+        ASSERT_GT(n, 0) << "the test program's own path";
         fRezc = fs::path(std::string(self, size_t(n))).parent_path() / "rezc";
         ASSERT_TRUE(fs::exists(fRezc)) << fRezc;
         static int counter = 0;
