@@ -95,6 +95,24 @@ public:
     OSErr GetAsOffscreen(COffscreen** offscreen, short depth);
     OSErr GetAsQTOffscreen(CQTOffscreen** offscreen, short depth);
 
+    // Thumbnails, export, pictures and names (the Mac build only).
+    OSErr GetThumbnail(PicHandle* picture, short boxWidth, short boxHeight, short depth,
+                       const RGBColor* background, const Rect* sourceRect);
+    OSErr CreateThumbnail(COffscreen** thumbnail, short maxWidth, short maxHeight, short depth, long quality);
+    OSErr CreateThumbnailStd(COffscreen** thumbnail, short maxWidth, short maxHeight, short depth,
+                             long quality);
+    OSErr CreateThumbnailThruOffscreen(COffscreen** thumbnail, short maxWidth, short maxHeight, short depth,
+                                       long quality);
+    OSErr CreateThumbnailPict(PicHandle* picture, short maxWidth, short maxHeight, short depth, long quality);
+    OSErr ExportToDataRef(Handle dataRef, OSType dataRefType, Component exporter, Handle* settings,
+                          unsigned long flags);
+    OSErr ExportToHandle(Handle* out, OSType fileType, Handle* settings, unsigned long flags);
+    OSErr ExportToFile(const FSSpec* file, OSType fileType, Handle* settings, unsigned long flags);
+    OSErr GetAsPictureOfSameResolution(PicHandle* picture);
+    OSErr GetFileName(Str255 name);
+    OSErr GetBaseFileName(Str255 name);
+    OSErr GetFileNameC(char* name);
+
     // What the image file says about itself.
     OSErr LoadMetaData();
     OSErr GetMetaDataItem(OSType type, Handle* item);

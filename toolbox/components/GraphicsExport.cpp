@@ -233,6 +233,40 @@ std::vector<UInt8> MakeBMP(const std::vector<UInt8>& px, short w, short h) {
     return out;
 }
 
+// A PICT file: a 512-byte header, then a picture of the pixels recorded by QuickDraw.
+OSErr MakePICTFile(const std::vector<UInt8>& px, short w, short h, Fixed hRes, Fixed vRes,
+                   std::vector<UInt8>* out) {
+    Rect r = {0, 0, h, w};
+    GWorldPtr world = nullptr;
+    OSErr error = NewGWorld(&world, 32, &r, nullptr, nullptr, 0);
+    if (error != noErr) return error;
+    PixMapHandle pm = GetGWorldPixMap(world);
+    LockPixels(pm);
+    UInt8* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
+    for (short y = 0; y < h; ++y)
+        std::memcpy(base + y * GetPixRowBytes(pm), px.data() + size_t(y) * size_t(w) * 4, size_t(w) * 4);
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    OpenCPicParams header = {r, hRes, vRes, -2, 0, 0};
+    PicHandle picture = OpenCPicture(&header);
+    const RGBColor black = {0, 0, 0}, white = {0xFFFF, 0xFFFF, 0xFFFF};
+    RGBForeColor(&black);
+    RGBBackColor(&white);
+    CopyBits(reinterpret_cast<const BitMap*>(*pm), GetPortBitMapForCopyBits(world), &r, &r, srcCopy, nullptr);
+    ClosePicture();
+    SetGWorld(port, device);
+    UnlockPixels(pm);
+    DisposeGWorld(world);
+    if (!picture) return memFullErr;
+    out->assign(512, 0);
+    const UInt8* bytes = reinterpret_cast<const UInt8*>(*picture);
+    out->insert(out->end(), bytes, bytes + GetHandleSize(reinterpret_cast<Handle>(picture)));
+    KillPicture(picture);
+    return noErr;
+}
+
 // The bytes of a settings atom under 'vide'; empty when there is none.
 std::vector<UInt8> VideData(QTAtomContainer settings, OSType type) {
     QTAtom atom = VideChild(settings, type);
@@ -406,7 +440,8 @@ ComponentResult GraphicsExportDoExport(GraphicsExportComponent ci, unsigned long
     if (!s) return badComponentInstance;
     if (!s->outputRef) return paramErr;
     if (s->subtype != FOUR_CHAR_CODE("BMPf") && s->subtype != FOUR_CHAR_CODE("JPEG") &&
-        s->subtype != FOUR_CHAR_CODE("PNGf") && s->subtype != FOUR_CHAR_CODE("TIFF"))
+        s->subtype != FOUR_CHAR_CODE("PNGf") && s->subtype != FOUR_CHAR_CODE("TIFF") &&
+        s->subtype != FOUR_CHAR_CODE("PICT"))
         return badComponentSelector;
     std::vector<UInt8> px;
     short w = 0, h = 0;
@@ -422,6 +457,9 @@ ComponentResult GraphicsExportDoExport(GraphicsExportComponent ci, unsigned long
     std::vector<UInt8> out;
     if (s->subtype == FOUR_CHAR_CODE("BMPf")) {
         out = MakeBMP(px, w, h);
+    } else if (s->subtype == FOUR_CHAR_CODE("PICT")) {
+        error = MakePICTFile(px, w, h, hRes, vRes, &out);
+        if (error != noErr) return error;
     } else {
         tb::StillPixels in;
         in.argb = px.data();

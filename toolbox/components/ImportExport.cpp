@@ -237,6 +237,8 @@ void RegisterImportExportComponents() {
     Register(grex, "PNGf", list, "PNG", {{"PNG Image", "image/png", "png"}}, true, FOUR_CHAR_CODE("PNGf"),
              FOUR_CHAR_CODE("ogle"));
     Register(grex, "BMPf", 0, "BMP", {}, false);
+    Register(grex, "PICT", list, "PICT", {{"PICT Image", "image/x-pict", "pct"}}, true,
+             FOUR_CHAR_CODE("PICT"), FOUR_CHAR_CODE("ogle"));
     Register(grex, "TIFF", list, "TIFF", {{"TIFF Image", "image/tiff", "tif"}}, true, FOUR_CHAR_CODE("TIFF"),
              FOUR_CHAR_CODE("ogle"));
     Register(MovieExportType, "MooV", 0, "QuickTime Movie", {}, false);
