@@ -16,6 +16,7 @@
 #include "framework/KPlug.h"
 #include "framework/utils/StateSavers.h"
 #include "imaging/CImporter.h"
+#include "imaging/ImagePixelFormats.h"
 #include "imaging/ImporterSetters.h"
 #include "imaging/posix/COffscreen.h"
 #include "tests/fixtures/posix/StillFixtures.h"
@@ -366,4 +367,34 @@ TEST_F(CImporterStillsTest, AnImageBecomesAnOffscreenObjectOfItsOwnOrAGivenDepth
     EXPECT_EQ(noErr, importer->DrawOnOffscreen(static_cast<COffscreen*>(nullptr), 1024, 0, nullptr));
     CImporterFactory::DestroyImporter(importer);
     DisposeHandle(tiff);
+}
+
+TEST_F(CImporterStillsTest, PixelFormatsAndRawDataOfAnImporter) {
+    fixtures::StillOptions o;
+    o.grey = true;
+    const std::vector<uint8_t> jpeg = fixtures::MakeJPEGStill(o);
+    Handle bytes = HandleOf(jpeg);
+    GraphicsImportComponent ci = nullptr;
+    ASSERT_EQ(noErr, CImporterFactory::NewImporterForData(bytes, FOUR_CHAR_CODE("JPEG"), &ci));
+    OSType format = 0;
+    ASSERT_EQ(noErr, GetNativePixelFormatFromGraphicsImporter(ci, &format));
+    EXPECT_EQ(OSType(40), format) << "a grey JPEG's depth";
+    Handle raw = nullptr;
+    ASSERT_EQ(noErr, GetCompressedPixelDataInHandle(ci, &raw));
+    EXPECT_EQ(jpeg, BytesOf(raw));
+    QTMLDisposeHandle(raw);
+    EXPECT_EQ(paramErr, GetCompressedPixelDataInHandle(nullptr, &raw));
+    EXPECT_EQ(paramErr, GetPixelFormatFromImageDesc(nullptr, &format));
+    CImporterFactory::DestroyImporter(ci);
+    DisposeHandle(bytes);
+    // A 'cspc' extension names the format.
+    const Size base = sizeof(ImageDescription);
+    Handle h = QTMLNewHandleClear(base + 12);
+    reinterpret_cast<ImageDescription*>(*h)->idSize = SInt32(base + 12);
+    reinterpret_cast<ImageDescription*>(*h)->depth = 32;
+    const UInt8 extension[] = {0, 0, 0, 12, 'c', 's', 'p', 'c', '2', 'v', 'u', 'y'};
+    std::memcpy(*h + base, extension, sizeof extension);
+    ASSERT_EQ(noErr, GetPixelFormatFromImageDesc(reinterpret_cast<ImageDescriptionHandle>(h), &format));
+    EXPECT_EQ(FOUR_CHAR_CODE("2vuy"), format);
+    QTMLDisposeHandle(h);
 }
