@@ -3,6 +3,7 @@
 //   KV_FreeMovie($movie)   // no result variable
 //   $path:="Disk:out.mov"  // an assignment
 //   ALERT("time "+String($t))
+//   If ($3=3) ... Else ... End if
 // with $local variables that keep their values from line to line, process variables (names without
 // '$', such as gKVEventWhat), "text" and number literals (a '.' makes a real), `+`, `//` comments and
 // blank lines; plus the host's own statements (forms, events, pictures: see HostScriptStatements.cpp).
@@ -43,6 +44,9 @@ struct ScriptExpr {
         bool parens = false;
     };
     std::vector<Term> terms;
+    // A comparison of this sum with another: "=", "#", "<", ">", "<=" or ">=" (empty: none).
+    std::string compare;
+    std::shared_ptr<ScriptExpr> right;
 };
 
 struct ScriptLine {
@@ -55,6 +59,7 @@ struct ScriptLine {
     bool parens = false;     // the command was written with "(...)"
     bool assignment = false; // resultVar:=value, no call
     ScriptArg value;
+    int jump = -1; // If: the line of its Else or End if; Else: the line of its End if
 };
 
 // One line; false with a message when it is not a call or an assignment. Blank and comment lines give
@@ -116,7 +121,9 @@ private:
     bool CheckArg(const ScriptArg& arg, std::string& fault) const;
     bool PrepareLines(const std::string& text, const std::string& file, std::ostream& err,
                       std::vector<ScriptLine>& lines);
+    void RunLines(const std::vector<ScriptLine>& lines, bool quiet);
     void RunLine(const ScriptLine& line, bool quiet);
+    bool MatchBlocks(std::vector<ScriptLine>& lines, const std::string& file, std::ostream& err);
     void RunCall(const ScriptLine& line, bool quiet);
     bool Evaluate(const ScriptArg& arg, Value& value, std::string& error);
     bool EvaluateCall(const std::string& name, const std::vector<ScriptArg>& args, Value& value,

@@ -178,8 +178,19 @@ public:
         }
     }
 
-    // A sum of terms.
+    // A sum of terms, and a comparison of it with another sum.
     bool Expr(ScriptExpr& expr, std::string& error) {
+        if (!Sum(expr, error)) return false;
+        for (const char* op : {"<=", ">=", "=", "#", "<", ">"})
+            if (Take(op)) {
+                expr.compare = op;
+                expr.right = std::make_shared<ScriptExpr>();
+                return Sum(*expr.right, error);
+            }
+        return true;
+    }
+
+    bool Sum(ScriptExpr& expr, std::string& error) {
         for (;;) {
             SkipBlanks();
             ScriptExpr::Term term;
@@ -199,9 +210,9 @@ public:
     }
 
     static ScriptArg Simplified(const std::shared_ptr<ScriptExpr>& expr) {
-        if (expr->terms.size() == 1 && !expr->terms[0].call) return expr->terms[0].value;
-        if (expr->terms.size() == 1 && !expr->terms[0].parens &&
-            expr->terms[0].function.find(' ') == std::string::npos) {
+        bool single = expr->terms.size() == 1 && expr->compare.empty();
+        if (single && !expr->terms[0].call) return expr->terms[0].value;
+        if (single && !expr->terms[0].parens && expr->terms[0].function.find(' ') == std::string::npos) {
             // A bare word: a process variable, unless the runner finds a function of that name.
             ScriptArg a;
             a.kind = ScriptArg::Variable;
@@ -277,7 +288,7 @@ bool ParseScriptLine(const std::string& text, ScriptLine& line, std::string& err
         error = "unexpected text after the call";
         return false;
     }
-    if (expr.terms.size() == 1 && expr.terms[0].call) {
+    if (expr.terms.size() == 1 && expr.terms[0].call && expr.compare.empty()) {
         line.command = expr.terms[0].function;
         line.args = expr.terms[0].args;
         line.parens = expr.terms[0].parens;

@@ -50,6 +50,43 @@ Value Add(const Value& a, const Value& b) {
 
 const int kMaxMethodDepth = 32;
 
+// The blocks of 4D's If (condition) ... Else ... End if.
+bool IsBlockLine(const ScriptLine& line, const char* name) {
+    return FoldMacRoman(line.command) == FoldMacRoman(name) && !line.assignment && line.resultVar.empty();
+}
+
+bool Truth(const Value& v) {
+    switch (v.kind) {
+    case ValueKind::Boolean:
+    case ValueKind::Longint:
+        return v.longint != 0;
+    case ValueKind::Real:
+        return v.real != 0;
+    default:
+        return false;
+    }
+}
+
+// 4D's comparisons: numbers by value, texts without regard to case or accents.
+Value Compare(const Value& a, const std::string& op, const Value& b) {
+    int order;
+    if ((IsNumber(a) || a.kind == ValueKind::Boolean) && (IsNumber(b) || b.kind == ValueKind::Boolean)) {
+        double x = a.kind == ValueKind::Real ? a.real : a.longint;
+        double y = b.kind == ValueKind::Real ? b.real : b.longint;
+        order = x < y ? -1 : x > y ? 1 : 0;
+    } else {
+        std::string x = FoldMacRoman(ValueText(a)), y = FoldMacRoman(ValueText(b));
+        order = x < y ? -1 : x > y ? 1 : 0;
+    }
+    bool r = op == "="    ? order == 0
+             : op == "#"  ? order != 0
+             : op == "<"  ? order < 0
+             : op == ">"  ? order > 0
+             : op == "<=" ? order <= 0
+                          : order >= 0;
+    return Value::Boolean(r);
+}
+
 } // namespace
 
 ScriptRunner::ScriptRunner(HostSim& host, std::ostream& out)
@@ -100,16 +137,18 @@ void ScriptRunner::Say(const std::string& text) {
 
 bool ScriptRunner::AddMethod(const std::string& name, const std::string& text, const std::string& file,
                              std::ostream& err) {
-    bool known = fMethods.count(name) != 0;
     fMethods[name]; // known to its own lines, so it may call itself
     std::vector<ScriptLine> lines;
     bool ok = PrepareLines(text, file, err, lines);
     fMethods[name] = lines;
-    bool registered = false;
+    // The host's method of that name is this runner's from now on (it keeps its ID).
+    HostMethod method = [this, name](const std::vector<Value>& p) { return CallMethod(name, p); };
     for (auto& m : fHost.State().methods)
-        registered = registered || m.first == name;
-    if (!known || !registered)
-        fHost.AddMethod(name, [this, name](const std::vector<Value>& p) { return CallMethod(name, p); });
+        if (FoldMacRoman(m.first) == FoldMacRoman(name)) {
+            m.second = method;
+            return ok;
+        }
+    fHost.AddMethod(name, method);
     return ok;
 }
 
@@ -134,6 +173,38 @@ bool ScriptRunner::PrepareLines(const std::string& text, const std::string& file
         if (line.command.empty() && !line.assignment) continue;
         line.line = number;
         lines.push_back(line);
+    }
+    return MatchBlocks(lines, file, err) && ok;
+}
+
+bool ScriptRunner::MatchBlocks(std::vector<ScriptLine>& lines, const std::string& file, std::ostream& err) {
+    std::vector<size_t> open; // the If (or its Else) of each block not yet ended
+    bool ok = true;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ScriptLine& line = lines[i];
+        if (IsBlockLine(line, "If")) {
+            open.push_back(i);
+        } else if (IsBlockLine(line, "Else")) {
+            if (open.empty() || IsBlockLine(lines[open.back()], "Else")) {
+                err << file << ":" << line.line << ": Else without If\n";
+                ok = false;
+                continue;
+            }
+            lines[open.back()].jump = int(i);
+            open.back() = i;
+        } else if (IsBlockLine(line, "End if")) {
+            if (open.empty()) {
+                err << file << ":" << line.line << ": End if without If\n";
+                ok = false;
+                continue;
+            }
+            lines[open.back()].jump = int(i);
+            open.pop_back();
+        }
+    }
+    for (size_t i : open) {
+        err << file << ":" << lines[i].line << ": " << lines[i].command << " without End if\n";
+        ok = false;
     }
     return ok;
 }
@@ -168,6 +239,12 @@ bool ScriptRunner::CheckArg(const ScriptArg& arg, std::string& fault) const {
         for (const ScriptArg& a : t.args)
             if (!CheckArg(a, fault)) return false;
     }
+    if (arg.expr->right) {
+        ScriptArg right;
+        right.kind = ScriptArg::Expression;
+        right.expr = arg.expr->right;
+        return CheckArg(right, fault);
+    }
     return true;
 }
 
@@ -176,6 +253,14 @@ bool ScriptRunner::CheckLine(ScriptLine& line, std::string& fault) const {
     if (line.command.empty()) return true;
     for (const ScriptArg& a : line.args)
         if (!CheckArg(a, fault)) return false;
+    if (IsBlockLine(line, "If") || IsBlockLine(line, "Else") || IsBlockLine(line, "End if")) {
+        size_t wanted = IsBlockLine(line, "If") ? 1 : 0;
+        if (line.args.size() != wanted) {
+            fault = line.command + (wanted ? " takes one condition" : " takes no parameter");
+            return false;
+        }
+        return true;
+    }
     if (IsDialogLine(line)) {
         bool texts = true;
         for (const ScriptArg& a : line.args)
@@ -242,8 +327,24 @@ bool ScriptRunner::CheckLine(ScriptLine& line, std::string& fault) const {
 }
 
 void ScriptRunner::Run() {
-    for (const ScriptLine& line : fLines)
-        RunLine(line, false);
+    RunLines(fLines, false);
+}
+
+void ScriptRunner::RunLines(const std::vector<ScriptLine>& lines, bool quiet) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ScriptLine& line = lines[i];
+        if (IsBlockLine(line, "If")) {
+            Value condition;
+            std::string error;
+            if (!quiet) Say(line.source);
+            if (!Evaluate(line.args[0], condition, error)) Say("  error: " + error);
+            if (!Truth(condition)) i = size_t(line.jump); // on to what follows its Else or End if
+        } else if (IsBlockLine(line, "Else")) {
+            i = size_t(line.jump); // the If's branch ran: past the End if
+        } else if (!IsBlockLine(line, "End if")) {
+            RunLine(line, quiet);
+        }
+    }
 }
 
 void ScriptRunner::CloseWindows() {
@@ -277,6 +378,14 @@ bool ScriptRunner::Evaluate(const ScriptArg& arg, Value& value, std::string& err
         if (t.call ? !EvaluateCall(t.function, t.args, v, error) : !Evaluate(t.value, v, error)) return false;
         value = first ? v : Add(value, v);
         first = false;
+    }
+    if (arg.expr->right) {
+        ScriptArg right;
+        right.kind = ScriptArg::Expression;
+        right.expr = arg.expr->right;
+        Value other;
+        if (!Evaluate(right, other, error)) return false;
+        value = Compare(value, arg.expr->compare, other);
     }
     return true;
 }
@@ -322,8 +431,7 @@ Value ScriptRunner::CallMethod(const std::string& name, const std::vector<Value>
     fIndent += "  ";
     // A copy: the method's lines may be replaced while it runs.
     std::vector<ScriptLine> lines = method->second;
-    for (const ScriptLine& line : lines)
-        RunLine(line, true);
+    RunLines(lines, true);
     Value result = frame.count("$0") ? frame["$0"] : Value();
     if (result.kind != ValueKind::Undefined) Say("$0 = " + FormatValue(result));
     --fDepth;

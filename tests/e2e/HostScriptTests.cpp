@@ -346,3 +346,70 @@ TEST_F(HostScriptMethodTest, AMethodThatCallsItselfForeverIsStopped) {
 }
 
 } // namespace
+
+namespace {
+
+// If (condition) ... Else ... End if, with 4D's comparisons, in scripts and methods.
+class HostScriptBlockTest : public HostScriptMethodTest {};
+
+TEST_F(HostScriptBlockTest, ConditionsChooseTheLinesThatRun) {
+    kvh::ScriptRunner runner(host, out);
+    ASSERT_TRUE(runner.AddMethod("OnEvent",
+                                 "$0:=0\n"
+                                 "If ($3=3)\n"
+                                 "    $0:=1 // the play is skipped\n"
+                                 "Else\n"
+                                 "    If ($3>=16)\n"
+                                 "        $0:=2\n"
+                                 "    End if\n"
+                                 "End if\n",
+                                 "OnEvent.4dm", err))
+        << err.str();
+    struct Case {
+        SInt32 code, answer;
+    } cases[] = {{3, 1}, {1, 0}, {16, 2}, {24, 2}, {15, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(kvh::Value::Longint(c.answer),
+                  CallAsThePlugInDoes("OnEvent", {kvh::Value::Longint(1), kvh::Value::Longint(2),
+                                                  kvh::Value::Longint(c.code)}))
+            << c.code;
+}
+
+TEST_F(HostScriptBlockTest, ComparisonsAreOf4DNumbersAndTexts) {
+    kvh::ScriptRunner runner(host, out);
+    ASSERT_TRUE(runner.Prepare("$a:=2=2.0\n"
+                               "$b:=\"\xC3\xA9t\xC3\xA9\"=\"ETE\"\n"
+                               "$c:=3#3\n"
+                               "$d:=\"a\"<\"b\"\n"
+                               "$e:=1+1>1\n"
+                               "$f:=5<=4\n",
+                               "s.4d", err))
+        << err.str();
+    runner.Run();
+    auto& v = runner.Variables();
+    EXPECT_EQ(kvh::Value::Boolean(true), v["$a"]);
+    EXPECT_EQ(kvh::Value::Boolean(true), v["$b"]) << "texts compare without case or accents";
+    EXPECT_EQ(kvh::Value::Boolean(false), v["$c"]);
+    EXPECT_EQ(kvh::Value::Boolean(true), v["$d"]);
+    EXPECT_EQ(kvh::Value::Boolean(true), v["$e"]);
+    EXPECT_EQ(kvh::Value::Boolean(false), v["$f"]);
+}
+
+TEST_F(HostScriptBlockTest, BlocksThatDoNotMatchAreFaultsWithTheirLine) {
+    kvh::ScriptRunner runner(host, out);
+    EXPECT_FALSE(runner.Prepare("If (1)\n"
+                                "Else\n"
+                                "Else\n"
+                                "End if\n"
+                                "End if\n"
+                                "If\n"
+                                "If (1)\n",
+                                "s.4d", err));
+    std::string e = err.str();
+    EXPECT_NE(std::string::npos, e.find("s.4d:3: Else without If")) << e;
+    EXPECT_NE(std::string::npos, e.find("s.4d:5: End if without If")) << e;
+    EXPECT_NE(std::string::npos, e.find("s.4d:6: If takes one condition")) << e;
+    EXPECT_NE(std::string::npos, e.find("s.4d:7: If without End if")) << e;
+}
+
+} // namespace

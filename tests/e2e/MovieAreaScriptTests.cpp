@@ -203,3 +203,47 @@ TEST_F(MovieAreaScriptTest, TheDialogsWarningOfAMissingMethodShowsUnderTheLine) 
 }
 
 } // namespace
+
+namespace {
+
+// The event method of a placed area, a project method the plug-in calls: what it prints shows under
+// the event that called it, and its answer decides whether the controller goes on.
+TEST_F(MovieAreaScriptTest, TheEventMethodPrintsUnderTheClickAndItsAnswerCanStopThePlay) {
+    for (SInt32 answer : {0, 1}) {
+        fRunner.reset();
+        fOut.str("");
+        fRunner = std::make_unique<kvh::ScriptRunner>(Host(), fOut);
+        fRunner->SetTickWait([] { TBQT_AdvanceClock(17); });
+        std::string method = "ALERT(\"code \"+String($3)+\" what \"+String(gKVEventWhat))\n"
+                             "$0:=0\n"
+                             "If ($3=3)\n"
+                             "    $0:=" +
+                             std::to_string(answer) + "\nEnd if\n";
+        ASSERT_TRUE(fRunner->AddMethod("OnMovie", method, "OnMovie.4dm", fErr)) << fErr.str();
+        std::string script = "$win:=Open window(40;60;400;360)\n"
+                             "PLACE PLUGIN AREA($area;\"KMovie_Area\";10;10;330;270;\"OnMovie\";2+8+256)\n"
+                             "$err:=KV_NewMovieFromFile($movie;\"" +
+                             Literal(fMovie) +
+                             "\")\n"
+                             "$err:=KV_SetAreaMovie($area;$movie)\n"
+                             "POST CLICK(170;132)\n"
+                             "IDLE(30)\n"
+                             "$e:=KV_GetCurrentTime($movie;$t)\n";
+        ASSERT_TRUE(fRunner->Prepare(script, "form.4d", fErr)) << fErr.str();
+        fRunner->Run();
+        std::string out = fOut.str();
+        size_t click = out.find("POST CLICK(170;132)\n"), idle = out.find("IDLE(30)");
+        ASSERT_NE(std::string::npos, click) << out;
+        for (const char* code : {"code 1 what 1", "code 8 what 1", "code 3 what 1"}) {
+            size_t at = out.find(std::string("      ALERT: ") + code + "\n");
+            EXPECT_GT(at, click) << code << "\n" << out;
+            EXPECT_LT(at, idle) << code << "\n" << out;
+        }
+        if (answer)
+            EXPECT_EQ(0, Long("$t")) << "the method took the play";
+        else
+            EXPECT_GT(Long("$t"), 0) << out;
+    }
+}
+
+} // namespace
