@@ -1,7 +1,7 @@
 // Media files into movies over FFmpeg's demuxers: each sound and video stream becomes a track. Samples
 // whose codec a movie holds are kept as they are (PCM, MP3 and AAC sound; JPEG, H.264, MPEG-4 and PNG
-// frames); other video is decoded and coded again (PNG for still images, Motion JPEG for moving
-// pictures). The source file is only read.
+// frames); other sound is decoded into 16-bit samples, other video decoded and coded again (PNG for
+// still images, Motion JPEG for moving pictures). The source file is only read.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -36,9 +36,11 @@ struct StreamImport {
     Media media = nullptr;
     bool made = false; // the track is ours (not the caller's target)
     int64_t samples = 0;
-    // Video coded again.
+    // Video coded again, sound decoded.
     tb::av::Transcoder transcoder;
     bool transcode = false;
+    tb::av::SoundDecoder decoder;
+    bool decode = false;
 };
 
 // The sound formats a movie keeps: the description's format, bits and whether it must be swapped.
@@ -112,7 +114,16 @@ bool PlanSound(StreamImport& s) {
         s.description = tb::qtf::SoundDescriptionBytes(f, tb::qtf::EsdsAtom(0x40, 0x05, Extradata(p)));
         return true;
     }
-    return false;
+    // Any other sound is kept decoded, as 16-bit samples.
+    if (!s.decoder.Open(p)) return false;
+    s.decode = true;
+    tb::qtf::SoundFormat pcm;
+    pcm.format = FCC("sowt");
+    pcm.channels = uint16_t(channels);
+    pcm.sampleRate = uint32_t(p->sample_rate);
+    s.bytesPerFrame = uint32_t(channels) * 2;
+    s.description = tb::qtf::SoundDescriptionBytes(pcm);
+    return true;
 }
 
 // The image description of the stream, kept or coded again; false when it cannot be decoded.
@@ -242,6 +253,13 @@ OSErr MakeTrack(StreamImport& s, Movie movie, Track target) {
     return BeginMediaEdits(s.media);
 }
 
+// Decodes the sound packet (null: the end) and adds its samples.
+OSErr AddDecoded(StreamImport& s, HandleBuffer& buffer, const AVPacket* packet) {
+    std::vector<uint8_t> pcm;
+    if (!s.decoder.Push(packet, pcm)) return codecBadDataErr;
+    return pcm.empty() ? OSErr(noErr) : AddSample(s, buffer, pcm.data(), pcm.size(), 1, true);
+}
+
 // Decodes the packet (null: the end) and adds the frames coded again.
 OSErr AddTranscoded(StreamImport& s, HandleBuffer& buffer, const AVPacket* packet, bool still) {
     std::vector<tb::av::CodedFrame> out;
@@ -323,6 +341,8 @@ OSErr ImportMediaFile(const FSSpec& file, Movie movie, Track target, TimeValue a
         if (s && !(still && s->samples > 0)) {
             if (s->transcode)
                 error = AddTranscoded(*s, buffer, packet, still);
+            else if (s->decode)
+                error = AddDecoded(*s, buffer, packet);
             else
                 error = AddSample(*s, buffer, packet->data, size_t(packet->size),
                                   still ? kStillDuration : PacketDuration(*s, packet->duration),
@@ -337,7 +357,10 @@ OSErr ImportMediaFile(const FSSpec& file, Movie movie, Track target, TimeValue a
         }
     }
     for (auto& s : streams)
-        if (s && s->transcode && error == noErr) error = AddTranscoded(*s, buffer, nullptr, still);
+        if (s && error == noErr)
+            error = s->transcode ? AddTranscoded(*s, buffer, nullptr, still)
+                    : s->decode  ? AddDecoded(*s, buffer, nullptr)
+                                 : OSErr(noErr);
     av_packet_free(&packet);
     qt::ReportProgress(proc, refcon, movie, movieProgressClose, progressOpImportMovie, 0x10000);
 
