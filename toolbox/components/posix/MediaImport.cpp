@@ -200,6 +200,33 @@ TimeValue PacketDuration(const StreamImport& s, int64_t duration) {
     return TimeValue(std::max<int64_t>(1, d));
 }
 
+// Uncompressed sound into a media of our own: one chunk of frames of one size, which keeps a single
+// sample size (a size per frame would cost more than the sound). False: add them as any sample.
+bool AppendFrames(StreamImport& s, const uint8_t* data, uint32_t frames) {
+    tb::qt::MediaObject* md = s.made ? tb::qt::FindMedia(s.media) : nullptr;
+    if (!md) return false;
+    auto& table = md->Data().samples;
+    if (table.descriptions.empty()) table.descriptions.push_back(s.description);
+    if (table.descriptions.size() != 1 || table.descriptions[0] != s.description) return false;
+    if (table.sampleCount == 0) table.constantSize = s.bytesPerFrame;
+    if (table.constantSize != s.bytesPerFrame) return false;
+    const size_t size = size_t(frames) * s.bytesPerFrame;
+    md->chunkInStore.resize(table.chunkOffsets.size(), 0);
+    table.chunkOffsets.push_back(md->store.size());
+    md->chunkInStore.push_back(1);
+    md->store.insert(md->store.end(), data, data + size);
+    const uint32_t chunk = uint32_t(table.chunkOffsets.size());
+    if (table.sampleToChunk.empty() || table.sampleToChunk.back().samplesPerChunk != frames)
+        table.sampleToChunk.push_back({chunk, frames, 1});
+    if (!table.timeToSample.empty() && table.timeToSample.back().duration == 1)
+        table.timeToSample.back().count += frames;
+    else
+        table.timeToSample.push_back({frames, 1});
+    table.sampleCount += frames;
+    md->Data().duration += frames;
+    return true;
+}
+
 OSErr AddSample(StreamImport& s, HandleBuffer& buffer, const uint8_t* data, size_t size, TimeValue duration,
                 bool sync) {
     Handle h = buffer.Fill(data, size);
@@ -219,8 +246,9 @@ OSErr AddSample(StreamImport& s, HandleBuffer& buffer, const uint8_t* data, size
                 for (size_t i = 0; i + width <= size; i += width)
                     std::reverse(p + i, p + i + width);
             }
-            error = AddMediaSample(s.media, h, 0, (unsigned long)(frames * long(s.bytesPerFrame)), 1, d,
-                                   frames, 0, nullptr);
+            if (!AppendFrames(s, reinterpret_cast<const uint8_t*>(*h), uint32_t(frames)))
+                error = AddMediaSample(s.media, h, 0, (unsigned long)(frames * long(s.bytesPerFrame)), 1, d,
+                                       frames, 0, nullptr);
         }
     } else {
         error = AddMediaSample(s.media, h, 0, (unsigned long)size, duration, d, 1,
