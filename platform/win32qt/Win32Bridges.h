@@ -30,6 +30,11 @@ OSErr PutFile(FSSpec* file, OSType fileType, OSType creator, ConstStr255Param pr
 OSErr LateSetMovieAudioVolumeMeteringEnabled(Movie movie, FourCharCode mix, Boolean enable);
 OSErr LateSetMovieAudioFrequencyMeteringNumBands(Movie movie, FourCharCode mix, UInt32* bands);
 
+// The key map as the host's library reads it: one key by its virtual code, and the modifier keys down
+// as event modifiers.
+Boolean KeyPressed(UInt16 keyCode);
+UInt16 GetModifiers();
+
 Boolean IsRunningUnderRosetta();
 void InitXUtils();
 void DeinitXUtils();
