@@ -127,16 +127,21 @@ class SExportStrings {
 public:
     SExportStrings() {
         fStrings = GetResource(FOUR_CHAR_CODE("STR#"), kExportStringsID);
-        if (fStrings) SetResInfo(fStrings, kExporterStringsID, kEmpty);
+        if (!fStrings) return;
+        short id = 0;
+        ResType type = 0;
+        GetResInfo(fStrings, &id, &type, fName);
+        SetResInfo(fStrings, kExporterStringsID, kEmpty);
     }
     ~SExportStrings() {
-        if (fStrings) SetResInfo(fStrings, kExportStringsID, nullptr);
+        if (fStrings) SetResInfo(fStrings, kExportStringsID, fName);
     }
     SExportStrings(const SExportStrings&) = delete;
     SExportStrings& operator=(const SExportStrings&) = delete;
 
 private:
     Handle fStrings = nullptr;
+    Str255 fName = {0};
 };
 
 // The exporter's extension as the default name's suffix: "Untitled" or "Untitled.ext".

@@ -42,6 +42,7 @@ TEST_F(MediaConversionTest, MediaFilesBecomeMoviesOfTheirTracksWithTheSourceUnch
     WriteBytes("tone.wav", fixtures::WaveBytes(2, 22050, 22050 * 2));
     Make("tone.aif", "-f lavfi -i sine=frequency=300:sample_rate=8000:duration=1.5 -c:a pcm_s16be");
     Make("tone.mp3", "-f lavfi -i sine=frequency=440:duration=2");
+    Make("adpcm.wav", "-f lavfi -i sine=frequency=440:sample_rate=11025:duration=1 -c:a adpcm_ima_wav");
     Make("clip.m4v", "-f lavfi -i testsrc=size=96x64:rate=10:duration=2 -c:v mpeg4 -f m4v");
     Make("clip.avi", "-f lavfi -i testsrc=size=80x48:rate=5:duration=2 -f lavfi -i sine=duration=2 "
                      "-c:v mjpeg -c:a pcm_s16le -shortest");
@@ -60,6 +61,8 @@ TEST_F(MediaConversionTest, MediaFilesBecomeMoviesOfTheirTracksWithTheSourceUnch
         {"tone.wav", "WAVE", 2.0, 0, 0, {"soun/sowt"}},
         {"tone.aif", "AIFF", 1.5, 0, 0, {"soun/twos"}},
         {"tone.mp3", "MP3 ", 2.0, 0, 0, {"soun/.mp3"}},
+        // Decoded (a movie has no IMA ADPCM of WAVE); the encoder pads its last block to 1.11 s.
+        {"adpcm.wav", "WAVE", 1.11, 0, 0, {"soun/sowt"}},
         {"clip.m4v", "mpg4", 2.0, 96, 64, {"vide/mp4v"}},
         {"clip.avi", "VfW ", 2.0, 80, 48, {"vide/jpeg", "soun/sowt"}},
         {"still.png", "grip", 1.0, 64, 40, {"vide/png "}},

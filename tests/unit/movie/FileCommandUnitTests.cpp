@@ -19,7 +19,9 @@
 #include "QuickTime.h"
 #include "QuickTimeComponents.h"
 #include "ToolboxControl.h"
+#include "Resources.h"
 #include "framework/CTextBlock.h"
+#include "framework/FourD.h"
 #include "framework/utils/FullPaths.h"
 #include "movie/CMovieFactory.h"
 #include "movie/commands/FileCommands.h"
@@ -273,4 +275,54 @@ TEST_F(FileCommandUnitTest, AnImportStoppedInProgressReadsAsCancelled) {
     }
     CMovie::fProgressProc = saved;
     path.SetLength(0);
+}
+
+static bool sSawStrings = false;
+
+static OSErr SeesStringsAs128(Movie, short, short operation, Fixed, long) {
+    if (operation == progressOpExportMovie && GetResource(Code("STR#"), 128)) sSawStrings = true;
+    return noErr;
+}
+
+TEST_F(FileCommandUnitTest, ExportLendsTheExportStringsAsStr128AndGivesThemBack) {
+    // A resource file of the plug-in's own with the export strings.
+    WriteText("plugin.rsrc", "");
+    CTextBlock resPath(FullPath("plugin.rsrc").c_str());
+    FSSpec resSpec;
+    ASSERT_EQ(noErr, CTextBlockToFSSpec(&resPath, &resSpec));
+    resPath.SetLength(0);
+    std::filesystem::remove(Posix("plugin.rsrc"));
+    FSpCreateResFile(&resSpec, Code("TVOD"), Code("rsrc"), 0);
+    const short saved = CurResFile();
+    const short ref = FSpOpenResFile(&resSpec, fsRdWrPerm);
+    ASSERT_GT(ref, 0);
+    Handle strings = NewHandleClear(2);
+    static const unsigned char kName[] = "\016Export Strings";
+    AddResource(strings, Code("STR#"), 11579, kName);
+    ASSERT_EQ(noErr, ResError());
+    const SInt16 plugin = FourD::fPackageResFile;
+    FourD::fPackageResFile = ref;
+
+    long movie = OpenMovie(WriteMovie("clip.mov"));
+    CTextBlock path(FullPath("export.mov").c_str());
+    // What the exporter finds while it exports, heard through the progress procedure (flags bit 2).
+    const MovieProgressUPP progress = CMovie::fProgressProc;
+    CMovie::fProgressProc = SeesStringsAs128;
+    sSawStrings = false;
+    EXPECT_EQ(0, KV_ExportMovieToFile(movie, 0, &path, 4, Reference(Exporter("MooV")), nullptr));
+    CMovie::fProgressProc = progress;
+    EXPECT_TRUE(sSawStrings);
+    EXPECT_EQ(nullptr, GetResource(Code("STR#"), 128));
+    short id = 0;
+    ResType type = 0;
+    Str255 name;
+    GetResInfo(strings, &id, &type, name);
+    EXPECT_EQ(11579, id);
+    EXPECT_EQ(std::string("Export Strings"), P(name)) << "and under its own name";
+    EXPECT_EQ(0, KV_FreeMovie(&movie));
+    path.SetLength(0);
+
+    FourD::fPackageResFile = plugin;
+    CloseResFile(ref);
+    UseResFile(saved);
 }

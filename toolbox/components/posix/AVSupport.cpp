@@ -1,8 +1,12 @@
 // FFmpeg's demuxer and codecs, opened and closed for the media layer.
 #include "components/posix/AVSupport.h"
 
+#include <algorithm>
+
 extern "C" {
+#include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
+#include <libswresample/swresample.h>
 }
 
 namespace tb::av {
@@ -97,6 +101,50 @@ bool Transcoder::Push(const AVPacket* packet, std::vector<CodedFrame>& out) {
         if (!coded) return false;
     }
     return true;
+}
+
+SoundDecoder::~SoundDecoder() {
+    avcodec_free_context(&fDecoder);
+    swr_free(&fResampler);
+    av_frame_free(&fFrame);
+}
+
+bool SoundDecoder::Open(const AVCodecParameters* source) {
+    Quiet();
+    const AVCodec* decoder = avcodec_find_decoder(source->codec_id);
+    if (!decoder || source->ch_layout.nb_channels < 1) return false;
+    fDecoder = avcodec_alloc_context3(decoder);
+    fFrame = av_frame_alloc();
+    if (!fDecoder || !fFrame) return false;
+    return avcodec_parameters_to_context(fDecoder, source) >= 0 &&
+           avcodec_open2(fDecoder, decoder, nullptr) >= 0;
+}
+
+bool SoundDecoder::Push(const AVPacket* packet, std::vector<uint8_t>& out) {
+    if (avcodec_send_packet(fDecoder, packet) < 0 && packet) return true; // a damaged packet is skipped
+    for (;;) {
+        const int got = avcodec_receive_frame(fDecoder, fFrame);
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+        if (got < 0) return false;
+        const int channels = fFrame->ch_layout.nb_channels;
+        if (!fResampler) {
+            AVChannelLayout layout;
+            av_channel_layout_default(&layout, channels);
+            if (swr_alloc_set_opts2(&fResampler, &layout, AV_SAMPLE_FMT_S16, fFrame->sample_rate,
+                                    &fFrame->ch_layout, AVSampleFormat(fFrame->format), fFrame->sample_rate,
+                                    0, nullptr) < 0 ||
+                swr_init(fResampler) < 0)
+                return false;
+        }
+        const size_t at = out.size();
+        out.resize(at + size_t(fFrame->nb_samples) * size_t(channels) * 2);
+        uint8_t* to = out.data() + at;
+        const int converted =
+            swr_convert(fResampler, &to, fFrame->nb_samples,
+                        const_cast<const uint8_t**>(fFrame->extended_data), fFrame->nb_samples);
+        out.resize(at + size_t(std::max(0, converted)) * size_t(channels) * 2);
+        av_frame_unref(fFrame);
+    }
 }
 
 } // namespace tb::av

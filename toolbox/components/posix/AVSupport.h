@@ -1,5 +1,5 @@
-// What the media layer shares over FFmpeg's libraries: an opened input file, and a transcoder that
-// decodes a stream's packets and codes its pictures again in another format.
+// What the media layer shares over FFmpeg's libraries: an opened input file, a transcoder that
+// decodes a stream's packets and codes its pictures again in another format, and a sound decoder.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -49,6 +50,23 @@ private:
     AVFrame* fScaled = nullptr;
     AVPacket* fPacket = nullptr;
     int64_t fNext = 0;
+};
+
+// Decodes one sound stream into interleaved 16-bit samples of the machine's byte order.
+class SoundDecoder {
+public:
+    SoundDecoder() = default;
+    ~SoundDecoder();
+    SoundDecoder(const SoundDecoder&) = delete;
+    SoundDecoder& operator=(const SoundDecoder&) = delete;
+    bool Open(const AVCodecParameters* source);
+    // Decodes the packet (null at the end) and appends its samples; false when the decoder fails.
+    bool Push(const AVPacket* packet, std::vector<uint8_t>& out);
+
+private:
+    AVCodecContext* fDecoder = nullptr;
+    SwrContext* fResampler = nullptr;
+    AVFrame* fFrame = nullptr;
 };
 
 // No messages of FFmpeg's own on the host's terminal.

@@ -1,7 +1,7 @@
 // Media files into movies over FFmpeg's demuxers: each sound and video stream becomes a track. Samples
 // whose codec a movie holds are kept as they are (PCM, MP3 and AAC sound; JPEG, H.264, MPEG-4 and PNG
-// frames); other video is decoded and coded again (PNG for still images, Motion JPEG for moving
-// pictures). The source file is only read.
+// frames); other sound is decoded into 16-bit samples, other video decoded and coded again (PNG for
+// still images, Motion JPEG for moving pictures). The source file is only read.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -36,9 +36,11 @@ struct StreamImport {
     Media media = nullptr;
     bool made = false; // the track is ours (not the caller's target)
     int64_t samples = 0;
-    // Video coded again.
+    // Video coded again, sound decoded.
     tb::av::Transcoder transcoder;
     bool transcode = false;
+    tb::av::SoundDecoder decoder;
+    bool decode = false;
 };
 
 // The sound formats a movie keeps: the description's format, bits and whether it must be swapped.
@@ -112,7 +114,16 @@ bool PlanSound(StreamImport& s) {
         s.description = tb::qtf::SoundDescriptionBytes(f, tb::qtf::EsdsAtom(0x40, 0x05, Extradata(p)));
         return true;
     }
-    return false;
+    // Any other sound is kept decoded, as 16-bit samples.
+    if (!s.decoder.Open(p)) return false;
+    s.decode = true;
+    tb::qtf::SoundFormat pcm;
+    pcm.format = FCC("sowt");
+    pcm.channels = uint16_t(channels);
+    pcm.sampleRate = uint32_t(p->sample_rate);
+    s.bytesPerFrame = uint32_t(channels) * 2;
+    s.description = tb::qtf::SoundDescriptionBytes(pcm);
+    return true;
 }
 
 // The image description of the stream, kept or coded again; false when it cannot be decoded.
@@ -189,6 +200,33 @@ TimeValue PacketDuration(const StreamImport& s, int64_t duration) {
     return TimeValue(std::max<int64_t>(1, d));
 }
 
+// Uncompressed sound into a media of our own: one chunk of frames of one size, which keeps a single
+// sample size (a size per frame would cost more than the sound). False: add them as any sample.
+bool AppendFrames(StreamImport& s, const uint8_t* data, uint32_t frames) {
+    tb::qt::MediaObject* md = s.made ? tb::qt::FindMedia(s.media) : nullptr;
+    if (!md) return false;
+    auto& table = md->Data().samples;
+    if (table.descriptions.empty()) table.descriptions.push_back(s.description);
+    if (table.descriptions.size() != 1 || table.descriptions[0] != s.description) return false;
+    if (table.sampleCount == 0) table.constantSize = s.bytesPerFrame;
+    if (table.constantSize != s.bytesPerFrame) return false;
+    const size_t size = size_t(frames) * s.bytesPerFrame;
+    md->chunkInStore.resize(table.chunkOffsets.size(), 0);
+    table.chunkOffsets.push_back(md->store.size());
+    md->chunkInStore.push_back(1);
+    md->store.insert(md->store.end(), data, data + size);
+    const uint32_t chunk = uint32_t(table.chunkOffsets.size());
+    if (table.sampleToChunk.empty() || table.sampleToChunk.back().samplesPerChunk != frames)
+        table.sampleToChunk.push_back({chunk, frames, 1});
+    if (!table.timeToSample.empty() && table.timeToSample.back().duration == 1)
+        table.timeToSample.back().count += frames;
+    else
+        table.timeToSample.push_back({frames, 1});
+    table.sampleCount += frames;
+    md->Data().duration += frames;
+    return true;
+}
+
 OSErr AddSample(StreamImport& s, HandleBuffer& buffer, const uint8_t* data, size_t size, TimeValue duration,
                 bool sync) {
     Handle h = buffer.Fill(data, size);
@@ -208,8 +246,9 @@ OSErr AddSample(StreamImport& s, HandleBuffer& buffer, const uint8_t* data, size
                 for (size_t i = 0; i + width <= size; i += width)
                     std::reverse(p + i, p + i + width);
             }
-            error = AddMediaSample(s.media, h, 0, (unsigned long)(frames * long(s.bytesPerFrame)), 1, d,
-                                   frames, 0, nullptr);
+            if (!AppendFrames(s, reinterpret_cast<const uint8_t*>(*h), uint32_t(frames)))
+                error = AddMediaSample(s.media, h, 0, (unsigned long)(frames * long(s.bytesPerFrame)), 1, d,
+                                       frames, 0, nullptr);
         }
     } else {
         error = AddMediaSample(s.media, h, 0, (unsigned long)size, duration, d, 1,
@@ -240,6 +279,13 @@ OSErr MakeTrack(StreamImport& s, Movie movie, Track target) {
     s.media = NewTrackMedia(s.track, kind, s.timeScale, nullptr, 0);
     if (!s.media) return GetMoviesError() ? GetMoviesError() : OSErr(invalidMedia);
     return BeginMediaEdits(s.media);
+}
+
+// Decodes the sound packet (null: the end) and adds its samples.
+OSErr AddDecoded(StreamImport& s, HandleBuffer& buffer, const AVPacket* packet) {
+    std::vector<uint8_t> pcm;
+    if (!s.decoder.Push(packet, pcm)) return codecBadDataErr;
+    return pcm.empty() ? OSErr(noErr) : AddSample(s, buffer, pcm.data(), pcm.size(), 1, true);
 }
 
 // Decodes the packet (null: the end) and adds the frames coded again.
@@ -323,6 +369,8 @@ OSErr ImportMediaFile(const FSSpec& file, Movie movie, Track target, TimeValue a
         if (s && !(still && s->samples > 0)) {
             if (s->transcode)
                 error = AddTranscoded(*s, buffer, packet, still);
+            else if (s->decode)
+                error = AddDecoded(*s, buffer, packet);
             else
                 error = AddSample(*s, buffer, packet->data, size_t(packet->size),
                                   still ? kStillDuration : PacketDuration(*s, packet->duration),
@@ -337,7 +385,10 @@ OSErr ImportMediaFile(const FSSpec& file, Movie movie, Track target, TimeValue a
         }
     }
     for (auto& s : streams)
-        if (s && s->transcode && error == noErr) error = AddTranscoded(*s, buffer, nullptr, still);
+        if (s && error == noErr)
+            error = s->transcode ? AddTranscoded(*s, buffer, nullptr, still)
+                    : s->decode  ? AddDecoded(*s, buffer, nullptr)
+                                 : OSErr(noErr);
     av_packet_free(&packet);
     qt::ReportProgress(proc, refcon, movie, movieProgressClose, progressOpImportMovie, 0x10000);
 
