@@ -164,3 +164,35 @@ TEST_F(ImageCompressionRawTest, TheCodecListStartsWithNoneAndUnknownCodecsAreRef
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImageCompressionRawTest, APixelMapsOwnRowsDecompressAsTheRawImageItsDescriptionNames) {
+    // 16 bits, 5 pixels a row: rows padded to 12 bytes.
+    const Rect box = {0, 0, 3, 5};
+    GWorldPtr source = nullptr;
+    ASSERT_EQ(noErr, NewGWorld(&source, 16, &box, nullptr, nullptr, 0));
+    fWorlds.push_back(source);
+    PixMapHandle pm = GetGWorldPixMap(source);
+    const long rowBytes = (**pm).rowBytes & 0x3FFF;
+    ASSERT_EQ(12, rowBytes);
+    UInt8* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const UInt16 v = UInt16((x * 6) << 10 | (y * 10) << 5 | 31);
+            base[y * rowBytes + x * 2] = UInt8(v >> 8);
+            base[y * rowBytes + x * 2 + 1] = UInt8(v);
+        }
+    ImageDescriptionHandle desc = nullptr;
+    ASSERT_EQ(noErr, MakeImageDescriptionForPixMap(pm, &desc));
+    fHandles.push_back(reinterpret_cast<Handle>(desc));
+    GWorldPtr out = World(5, 3);
+    ASSERT_EQ(noErr, DecompressImage(GetPixBaseAddr(pm), desc, GetGWorldPixMap(out), nullptr, nullptr,
+                                     srcCopy, nullptr));
+    auto expand = [](int c) { return uint32_t((c << 3) | (c >> 2)); };
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            ASSERT_EQ(expand(x * 6) << 16 | expand(y * 10) << 8 | 0xFF, Get(out, x, y)) << x << "," << y;
+}
+
+} // namespace
