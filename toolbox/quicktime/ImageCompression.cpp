@@ -45,10 +45,11 @@ OSErr FormatOf(ImageDescriptionHandle desc, ImageFormat& f) {
     return f.width > 0 && f.height > 0 ? noErr : badImageDescription;
 }
 
-// The bytes of an image: the description's data size, or for 'raw ' the rows it describes.
+// The bytes of an image: the description's data size, or for 'raw ' the rows it describes, padded
+// to whole 32-bit words as a pixel map's are.
 size_t DataSizeOf(ImageDescriptionHandle desc, const ImageFormat& f) {
     if ((**desc).dataSize > 0) return size_t((**desc).dataSize);
-    if (f.type == kRaw) return size_t(f.width) * size_t(f.depth / 8) * size_t(f.height);
+    if (f.type == kRaw) return (size_t(f.width) * size_t(f.depth) + 31) / 32 * 4 * size_t(f.height);
     return 0;
 }
 

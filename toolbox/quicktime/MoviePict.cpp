@@ -233,8 +233,11 @@ PicHandle MoviePicture(MovieObject& m, int64_t time, uint32_t usage) {
         uint32_t index = 0, duration = 0;
         uint64_t start = 0;
         tb::qtf::SampleTable::Location where;
-        if (!table.SampleAtTime(uint64_t(mediaTime), index, start, duration) || !table.Locate(index, where))
-            continue;
+        // Frames stored out of display order: the one shown at that time.
+        const bool found = table.compositionOffsets.empty()
+                               ? table.SampleAtTime(uint64_t(mediaTime), index, start, duration)
+                               : table.DisplaySampleAtTime(uint64_t(mediaTime), index);
+        if (!found || !table.Locate(index, where)) continue;
         TrackDecoder* d = DecoderFor(*t, where.descriptionIndex, err);
         if (err != noErr) break;
         if (!d) continue;

@@ -4,6 +4,8 @@
 // an error and leave the movie usable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/e2e/HostPictures.h"
 #include "tests/e2e/MovieTests.h"
 #include "tests/fixtures/posix/CodecFixtures.h"
@@ -21,11 +23,12 @@ constexpr double kMinPsnr = 30.0;
 
 struct CodecCase {
     const char* codec;
-    bool predicts; // frames between sync samples depend on the ones before
+    bool predicts;   // frames between sync samples depend on the ones before
+    int bframes = 0; // frames stored after the later frame they lean on
 };
 
 std::string Name(const ::testing::TestParamInfo<CodecCase>& info) {
-    std::string n = info.param.codec;
+    std::string n = std::string(info.param.codec) + (info.param.bframes ? "_reordered" : "");
     for (char& c : n)
         if (!isalnum(static_cast<unsigned char>(c))) c = '_';
     return n;
@@ -50,10 +53,16 @@ protected:
 
 TEST_P(MovieCodecTest, FrameAtEachTimeIsThatFramesImageInAnyOrder) {
     EncodedVideo video;
-    ASSERT_TRUE(
-        fixtures::EncodeTestVideo(fixtures::CodeOf(GetParam().codec), kWidth, kHeight, kFrames, kGop, video));
+    ASSERT_TRUE(fixtures::EncodeTestVideo(fixtures::CodeOf(GetParam().codec), kWidth, kHeight, kFrames, kGop,
+                                          video, GetParam().bframes));
     if (GetParam().predicts) {
         ASSERT_LT(video.sync.size(), video.samples.size()) << "the movie has frames between sync samples";
+    }
+    if (GetParam().bframes) {
+        ASSERT_FALSE(video.offsets.empty());
+        ASSERT_NE(std::count(video.offsets.begin(), video.offsets.end(), video.offsets[0]),
+                  std::ptrdiff_t(video.offsets.size()))
+            << "frames are stored out of display order";
     }
     const SInt32 movie = OpenEncoded("codec.mov", video);
     // Forward, backward, jumps into the middle of a group and back to its sync sample.
@@ -76,8 +85,8 @@ TEST_P(MovieCodecTest, FrameAtEachTimeIsThatFramesImageInAnyOrder) {
 
 TEST_P(MovieCodecTest, PosterIsTheFrameAtThePosterTime) {
     EncodedVideo video;
-    ASSERT_TRUE(
-        fixtures::EncodeTestVideo(fixtures::CodeOf(GetParam().codec), kWidth, kHeight, kFrames, kGop, video));
+    ASSERT_TRUE(fixtures::EncodeTestVideo(fixtures::CodeOf(GetParam().codec), kWidth, kHeight, kFrames, kGop,
+                                          video, GetParam().bframes));
     const int posterFrame = 6; // between sync samples for the codecs that predict
     const SInt32 movie = OpenEncoded("poster.mov", video, posterFrame * kFrameDuration);
     kvh::CallResult r = On("KV_GetPosterPict", movie, {kvh::Value()});
@@ -91,8 +100,8 @@ TEST_P(MovieCodecTest, PosterIsTheFrameAtThePosterTime) {
 
 TEST_P(MovieCodecTest, TruncatedSampleAnswersAnErrorAndTheOtherFramesStillDraw) {
     EncodedVideo video;
-    ASSERT_TRUE(
-        fixtures::EncodeTestVideo(fixtures::CodeOf(GetParam().codec), kWidth, kHeight, kFrames, kGop, video));
+    ASSERT_TRUE(fixtures::EncodeTestVideo(fixtures::CodeOf(GetParam().codec), kWidth, kHeight, kFrames, kGop,
+                                          video, GetParam().bframes));
     const size_t damaged = 4; // a sync sample: every codec needs all of it
     video.samples[damaged].resize(video.samples[damaged].size() / 3);
     const SInt32 movie = OpenEncoded("truncated.mov", video);
@@ -111,9 +120,9 @@ TEST_P(MovieCodecTest, TruncatedSampleAnswersAnErrorAndTheOtherFramesStillDraw) 
 INSTANTIATE_TEST_SUITE_P(Codecs, MovieCodecTest,
                          ::testing::Values(CodecCase{"jpeg", false}, CodecCase{"mjpa", false},
                                            CodecCase{"mjpb", false}, CodecCase{"avc1", true},
-                                           CodecCase{"mp4v", true}, CodecCase{"png ", false},
-                                           CodecCase{"2vuy", false}, CodecCase{"yuv2", false},
-                                           CodecCase{"yuvs", false}),
+                                           CodecCase{"avc1", true, 2}, CodecCase{"mp4v", true},
+                                           CodecCase{"png ", false}, CodecCase{"2vuy", false},
+                                           CodecCase{"yuv2", false}, CodecCase{"yuvs", false}),
                          Name);
 
 // Garbage over a compressed sample: the codecs that can tell answer an error, never a crash.
