@@ -100,6 +100,9 @@ void DeinitXUtils() {
     // The printers came from the released bundle.
     sDebugPrintControl = nullptr;
     sDebugPrintControlHierarchy = nullptr;
+    // What the system answered is asked again after a restart.
+    sIsMacOSX = sIsJaguar = sIsPanther = sIsTiger = sIsLeopard = -1;
+    sIsRosetta = 0xFFFF;
 }
 
 Boolean is_pid_native(pid_t pid) {
