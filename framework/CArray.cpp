@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "MacMemory.h"
+#include "framework/utils/MemErrors.h"
 #include "framework/CTextBlock.h"
 #include "framework/FourD.h"
 
@@ -59,11 +60,6 @@ char* ElementOf(const ArrayRow& d, long index) {
     long offset = HeaderBytes(d.fKind) + index * size;
     if (size <= 0 || offset + size > GetHandleSize(d.fElements)) return nullptr;
     return *d.fElements + offset;
-}
-
-OSErr LastMemError() {
-    OSErr error = MemError();
-    return error ? error : OSErr(memFullErr);
 }
 
 // Locks a handle for a scope unless it is locked already.

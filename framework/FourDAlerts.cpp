@@ -138,7 +138,7 @@ bool FourD::EditPict(Picture*** picture, const unsigned char* title) {
         if (HandToHand(&copy) != noErr) return false;
         b.handle = copy;
     }
-    CopyPStr(title, b.name);
+    if (title) CopyPStr(title, b.name); // no title: the editor's own
     b.param4 = SInt32(FOUR_CHAR_CODE("PICT"));
     CallFourD(-402, b);
     Picture** edited = reinterpret_cast<Picture**>(intptr_t(b.param1));

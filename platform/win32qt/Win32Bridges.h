@@ -27,6 +27,11 @@ OSErr PutMovieFile(FSSpec* file, ConstStr255Param prompt, ConstStr255Param defau
 OSErr LateSetMovieAudioVolumeMeteringEnabled(Movie movie, FourCharCode mix, Boolean enable);
 OSErr LateSetMovieAudioFrequencyMeteringNumBands(Movie movie, FourCharCode mix, UInt32* bands);
 
+// The key map as the host's library reads it: one key by its virtual code, and the modifier keys down
+// as event modifiers.
+Boolean KeyPressed(UInt16 keyCode);
+UInt16 GetModifiers();
+
 Boolean IsRunningUnderRosetta();
 void InitXUtils();
 void DeinitXUtils();
