@@ -431,3 +431,20 @@ TEST_F(StillTest, JPEGExportHonoursQualityAndEmbedsTheProfileAsked) {
     }
     EXPECT_LT(sizes[0], sizes[1]) << "the lowest quality writes the smallest file";
 }
+
+TEST_F(StillTest, DataAreValidForTheImporterOfTheirFormat) {
+    StillOptions o;
+    const std::vector<uint8_t> gif = fixtures::MakeGIFStill(o);
+    Boolean valid = false;
+    ASSERT_EQ(noErr, GraphicsImportValidate(Open("GIFf", gif), &valid));
+    EXPECT_TRUE(valid);
+    ASSERT_EQ(noErr, GraphicsImportValidate(Open("PNGf", gif), &valid));
+    EXPECT_FALSE(valid) << "a GIF is no PNG";
+    WriteFile("noextension", std::string(gif.begin(), gif.end()));
+    FSSpec file = SpecOf("noextension");
+    ComponentInstance gi = OpenDefaultComponent(GraphicsImporterComponentType, Code("GIFf"));
+    ASSERT_EQ(noErr, GraphicsImportSetDataFile(gi, &file));
+    ASSERT_EQ(noErr, GraphicsImportValidate(gi, &valid));
+    EXPECT_TRUE(valid) << "a file of the format, whatever its name";
+    CloseComponent(gi);
+}
