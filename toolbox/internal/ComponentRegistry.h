@@ -37,6 +37,7 @@ void RegisterSequenceGrabber();
 void RegisterImportExportComponents();
 void ResetImportExport();
 void RegisterDataHandlers();
+void RegisterEffects();          // the video effects ('imdc') and their parameter descriptions
 void RegisterMovieControllers(); // the standard and QuickTime VR movie controllers
 // Forgets the scripted dialog answers and what the dialogs showed.
 void ResetStandardCompression();
