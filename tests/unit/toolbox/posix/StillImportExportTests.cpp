@@ -448,3 +448,28 @@ TEST_F(StillTest, DataAreValidForTheImporterOfTheirFormat) {
     EXPECT_TRUE(valid) << "a file of the format, whatever its name";
     CloseComponent(gi);
 }
+
+TEST_F(StillTest, AnImporterInputKeepsItsDepthAndResolution) {
+    StillOptions o;
+    o.grey = true;
+    o.dpi = 144;
+    ComponentInstance source = Open("JPEG", fixtures::MakeJPEGStill(o));
+    ComponentInstance ge = OpenDefaultComponent(GraphicsExporterComponentType, Code("PNGf"));
+    ASSERT_NE(nullptr, ge);
+    ASSERT_EQ(noErr, GraphicsExportSetInputGraphicsImporter(ge, source));
+    Handle out = NewHandle(0);
+    Handle ref = NewHandle(sizeof(Handle));
+    std::memcpy(*ref, &out, sizeof out);
+    ASSERT_EQ(noErr, GraphicsExportSetOutputDataReference(ge, ref, Code("hndl")));
+    ASSERT_EQ(noErr, GraphicsExportDoExport(ge, nullptr));
+    CloseComponent(ge);
+    DisposeHandle(ref);
+    ComponentInstance back = Open("PNGf", BytesOf(out));
+    DisposeHandle(out);
+    ImageDescriptionHandle desc = nullptr;
+    ASSERT_EQ(noErr, GraphicsImportGetImageDescription(back, &desc));
+    EXPECT_EQ(40, (**desc).depth) << "grey stays grey";
+    EXPECT_NEAR(144.0, (**desc).hRes / 65536.0, 1.0);
+    EXPECT_NEAR(144.0, (**desc).vRes / 65536.0, 1.0);
+    DisposeHandle(reinterpret_cast<Handle>(desc));
+}
