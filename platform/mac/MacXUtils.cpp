@@ -105,6 +105,9 @@ void DeinitXUtils() {
     if (gCWMgrPort && IsValidPort(gCWMgrPort)) GetPortBounds(gCWMgrPort, &kept);
     if (kept.right == 32 && kept.bottom == 32) DisposeGWorld(gCWMgrPort);
     gCWMgrPort = nullptr;
+    // What the system answered is asked again after a restart.
+    sIsMacOSX = sIsJaguar = sIsPanther = sIsTiger = sIsLeopard = -1;
+    sIsRosetta = 0xFFFF;
 }
 
 Boolean is_pid_native(pid_t pid) {

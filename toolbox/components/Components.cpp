@@ -44,6 +44,7 @@ ComponentState& State() {
         tb::RegisterStandardCompression();
         tb::RegisterSequenceGrabber();
         tb::RegisterImportExportComponents();
+        tb::RegisterEffects();
         tb::RegisterDataHandlers();
         tb::RegisterMovieControllers();
     }

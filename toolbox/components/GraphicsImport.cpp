@@ -797,3 +797,11 @@ OSErr GetGraphicsImporterForDataRef(Handle dataRef, OSType dataRefType, Componen
     OSType format = tb::SniffStillFormat(reinterpret_cast<const UInt8*>(*h), size_t(GetHandleSize(h)));
     return OpenOn(ImporterOfFormat(format), dataRef, dataRefType, gi);
 }
+
+// The matrix an image asks to be shown with: ours show every image as it is stored.
+ComponentResult GraphicsImportGetDefaultMatrix(GraphicsImportComponent ci, MatrixRecord* defaultMatrix) {
+    if (!ImporterData(ci)) return badComponentInstance;
+    if (!defaultMatrix) return paramErr;
+    *defaultMatrix = ImporterState().matrix;
+    return noErr;
+}

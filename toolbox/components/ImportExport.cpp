@@ -362,7 +362,19 @@ ComponentResult GraphicsImportValidate(GraphicsImportComponent ci, Boolean* vali
     ComponentDescription d;
     GetComponentInfo(c, &d, nullptr, nullptr, nullptr);
     auto* data = static_cast<InstanceData*>(tb::InstanceState(ci, d.componentType, d.componentSubType));
-    if (!data || !data->dataRef) return paramErr;
+    if (!data || (!data->dataRef && !data->dataHandle)) return paramErr;
+    // Data that begin as the importer's format does are its own, whatever their name.
+    UInt8 first[16] = {};
+    unsigned long offset = 0, limit = 0, total = 0;
+    GraphicsImportGetDataReferenceOffsetAndLimit(ci, &offset, &limit);
+    GraphicsImportGetDataOffsetAndSize(ci, nullptr, &total);
+    const unsigned long n = total < sizeof first ? total : sizeof first;
+    const OSType format = ResolveComponentAlias(c) ? OSType(0) : d.componentSubType;
+    if (n > 0 && GraphicsImportReadData(ci, first, offset, n) == noErr && format &&
+        tb::SniffStillFormat(first, n) == format) {
+        *valid = true;
+        return noErr;
+    }
     if (data->dataRefType != FOUR_CHAR_CODE("alis")) return noErr;
     FSSpec file;
     Boolean changed = false;

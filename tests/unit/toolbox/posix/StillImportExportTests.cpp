@@ -431,3 +431,45 @@ TEST_F(StillTest, JPEGExportHonoursQualityAndEmbedsTheProfileAsked) {
     }
     EXPECT_LT(sizes[0], sizes[1]) << "the lowest quality writes the smallest file";
 }
+
+TEST_F(StillTest, DataAreValidForTheImporterOfTheirFormat) {
+    StillOptions o;
+    const std::vector<uint8_t> gif = fixtures::MakeGIFStill(o);
+    Boolean valid = false;
+    ASSERT_EQ(noErr, GraphicsImportValidate(Open("GIFf", gif), &valid));
+    EXPECT_TRUE(valid);
+    ASSERT_EQ(noErr, GraphicsImportValidate(Open("PNGf", gif), &valid));
+    EXPECT_FALSE(valid) << "a GIF is no PNG";
+    WriteFile("noextension", std::string(gif.begin(), gif.end()));
+    FSSpec file = SpecOf("noextension");
+    ComponentInstance gi = OpenDefaultComponent(GraphicsImporterComponentType, Code("GIFf"));
+    ASSERT_EQ(noErr, GraphicsImportSetDataFile(gi, &file));
+    ASSERT_EQ(noErr, GraphicsImportValidate(gi, &valid));
+    EXPECT_TRUE(valid) << "a file of the format, whatever its name";
+    CloseComponent(gi);
+}
+
+TEST_F(StillTest, AnImporterInputKeepsItsDepthAndResolution) {
+    StillOptions o;
+    o.grey = true;
+    o.dpi = 144;
+    ComponentInstance source = Open("JPEG", fixtures::MakeJPEGStill(o));
+    ComponentInstance ge = OpenDefaultComponent(GraphicsExporterComponentType, Code("PNGf"));
+    ASSERT_NE(nullptr, ge);
+    ASSERT_EQ(noErr, GraphicsExportSetInputGraphicsImporter(ge, source));
+    Handle out = NewHandle(0);
+    Handle ref = NewHandle(sizeof(Handle));
+    std::memcpy(*ref, &out, sizeof out);
+    ASSERT_EQ(noErr, GraphicsExportSetOutputDataReference(ge, ref, Code("hndl")));
+    ASSERT_EQ(noErr, GraphicsExportDoExport(ge, nullptr));
+    CloseComponent(ge);
+    DisposeHandle(ref);
+    ComponentInstance back = Open("PNGf", BytesOf(out));
+    DisposeHandle(out);
+    ImageDescriptionHandle desc = nullptr;
+    ASSERT_EQ(noErr, GraphicsImportGetImageDescription(back, &desc));
+    EXPECT_EQ(40, (**desc).depth) << "grey stays grey";
+    EXPECT_NEAR(144.0, (**desc).hRes / 65536.0, 1.0);
+    EXPECT_NEAR(144.0, (**desc).vRes / 65536.0, 1.0);
+    DisposeHandle(reinterpret_cast<Handle>(desc));
+}
