@@ -9,6 +9,7 @@
 #include "framework/CArray.h"
 #include "framework/CTextBlock.h"
 #include "framework/FourD.h"
+#include "framework/FourDEvaluate.h"
 #include "framework/ValueBlock.h"
 
 namespace {
@@ -29,20 +30,6 @@ void ToPName(const char* name, unsigned char* pname) {
 
 void ZeroValue(ValueBlock* value) {
     std::memset(value, 0, sizeof *value);
-}
-
-// Tokenizes and runs a statement; with `result`, evaluates it into the value.
-short RunStatement(const char* statement, ValueBlock* result) {
-    Handle text = nullptr;
-    if (PtrToHand(statement, &text, long(std::strlen(statement))) != noErr || !text) return memFullErr;
-    char** tokens = nullptr;
-    short error = FourD::TokenizeProc(text, &tokens);
-    if (error == noErr && !tokens) error = paramErr;
-    if (error == noErr)
-        error = result ? FourD::ExecTokenizedFunc(tokens, result) : FourD::ExecTokenizedProc(tokens);
-    if (tokens) DisposeHandle(tokens);
-    DisposeHandle(text);
-    return error;
 }
 
 // Formats a declaration from the localised name of `command`; empty when the host has no name.
@@ -156,7 +143,7 @@ void CFourDBaseVar::RunDeclaration() {
     if (DefinedType() == fKind) return;
     char statement[256];
     GetDeclaration(statement);
-    if (statement[0]) RunStatement(statement, nullptr);
+    if (statement[0]) TokenizeAndRun(statement, long(std::strlen(statement)), nullptr);
 }
 
 void CFourDBaseVar::Declare() {
@@ -201,9 +188,7 @@ short CFourDPointerVar::SetPointerToVariable(const char* name) {
     char statement[300];
     std::snprintf(statement, sizeof statement, "%s(\"%s\")", command, name);
     ValueBlock value;
-    ZeroValue(&value);
-    value.fKind = kKindUndefined;
-    short error = RunStatement(statement, &value);
+    short error = EvaluateStatement(statement, &value);
     if (error == noErr && value.fKind == kKindPointer) error = SetPointerValue(&value);
     return error;
 }
@@ -324,34 +309,36 @@ CFourDTextVar::CFourDTextVar(const char* name, unsigned char ip) : CFourDBaseVar
 
 long CFourDTextVar::GetTextLength() {
     ValueBlock value;
-    return Read(&value, kKindText) ? value.u.fText.fLength : 0;
+    return Read(&value, kKindText) ? ReadableTextLength(value.u.fText) : 0;
 }
 
 void CFourDTextVar::GetTextValue(char*** handle) {
     *handle = nullptr;
     ValueBlock value;
     if (!Read(&value, kKindText)) return;
-    long n = value.u.fText.fLength;
-    Handle copy = NewHandle(n > 0 ? n : 0);
-    if (copy && n > 0 && value.u.fText.fHandle) std::memcpy(*copy, *value.u.fText.fHandle, size_t(n));
+    long n = ReadableTextLength(value.u.fText);
+    Handle copy = NewHandle(n);
+    if (copy && n > 0) std::memcpy(*copy, *value.u.fText.fHandle, size_t(n));
     *handle = copy;
 }
 
 void CFourDTextVar::GetTextValue(char* text) {
     text[0] = 0;
     ValueBlock value;
-    if (!Read(&value, kKindText) || !value.u.fText.fHandle) return;
-    long n = value.u.fText.fLength;
+    if (!Read(&value, kKindText)) return;
+    long n = ReadableTextLength(value.u.fText);
     if (n > 0) std::memcpy(text, *value.u.fText.fHandle, size_t(n));
-    text[n > 0 ? n : 0] = 0;
+    text[n] = 0;
 }
 
 void CFourDTextVar::GetTextValue(CTextBlock* text) {
     text->SetLength(0);
     ValueBlock value;
-    if (!Read(&value, kKindText) || !value.u.fText.fHandle || value.u.fText.fLength < 1) return;
+    if (!Read(&value, kKindText)) return;
+    long n = ReadableTextLength(value.u.fText);
+    if (n < 1) return;
     HLock(value.u.fText.fHandle);
-    text->SetTo(*value.u.fText.fHandle, value.u.fText.fLength);
+    text->SetTo(*value.u.fText.fHandle, short(n));
     HUnlock(value.u.fText.fHandle);
 }
 

@@ -6,6 +6,7 @@
 #include "MacMemory.h"
 #include "framework/CArray.h"
 #include "framework/FourD.h"
+#include "framework/FourDEvaluate.h"
 #include "framework/ValueBlock.h"
 
 CFourDVar::CFourDVar(const char* name, short kind) : fKind(kind), fInterprocess(0), fDeclared(0) {
@@ -71,13 +72,7 @@ void CFourDVar::Init() {
     statement[n++] = ')';
     // A length-prefixed statement holds at most 255 characters.
     if (n > 255) return;
-    Handle text = nullptr;
-    if (PtrToHand(statement, &text, long(n)) != noErr || !text) return;
-    char** tokens = nullptr;
-    if (FourD::TokenizeProc(text, &tokens) == noErr && tokens && FourD::ExecTokenizedProc(tokens) == noErr)
-        fDeclared = 1;
-    if (tokens) DisposeHandle(tokens);
-    DisposeHandle(text);
+    if (TokenizeAndRun(statement, long(n), nullptr) == noErr) fDeclared = 1;
 }
 
 short CFourDVar::SetValue(ValueBlock* value) {

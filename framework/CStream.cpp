@@ -103,9 +103,17 @@ OSErr CStream::Read(CTextBlock* text, unsigned char pad) {
     short length;
     OSErr error = Read(&length);
     if (error == noErr) error = text->SetLength(length);
-    if (error == noErr && length > 0) {
+    // A record may hold more than a text keeps (32000): the rest is read past, not stored.
+    long kept = error == noErr && length > 0 ? text->GetLength() : 0;
+    if (kept > 0) {
         SLock lock(text->fHandle);
-        error = ReadData(*text->fHandle, length);
+        error = ReadData(*text->fHandle, kept);
+    }
+    for (long left = error == noErr && length > 0 ? length - kept : 0; left > 0 && error == noErr;) {
+        char skipped[256];
+        long n = left < long(sizeof skipped) ? left : long(sizeof skipped);
+        error = ReadData(skipped, n);
+        left -= n;
     }
     return Pad(this, error, pad, false);
 }

@@ -5,16 +5,8 @@
 #include <cstring>
 
 #include "MacMemory.h"
+#include "framework/utils/MemErrors.h"
 #include "TextUtils.h"
-
-namespace {
-
-OSErr LastMemError() {
-    OSErr err = MemError();
-    return err ? err : OSErr(memFullErr);
-}
-
-} // namespace
 
 CTextBlock::CTextBlock() : TextBlock{0, nullptr} {}
 CTextBlock::CTextBlock(const CTextBlock& other) : TextBlock{0, nullptr} {
@@ -41,11 +33,14 @@ CTextBlock& CTextBlock::operator=(const CTextBlock& other) {
     return *this;
 }
 
-// The characters that can be read: the length, bounded by what the handle holds.
+long ReadableTextLength(const TextBlock& text) {
+    if (text.fLength <= 0 || !text.fHandle || !*text.fHandle) return 0;
+    long size = GetHandleSize(text.fHandle);
+    return text.fLength < size ? text.fLength : size;
+}
+
 long CTextBlock::Readable() const {
-    if (fLength <= 0 || !fHandle || !*fHandle) return 0;
-    long size = GetHandleSize(fHandle);
-    return fLength < size ? fLength : size;
+    return ReadableTextLength(*this);
 }
 
 OSErr CTextBlock::SetLength(short length) {

@@ -5,6 +5,9 @@
 
 #include "framework/HostTypes.h"
 
+// The characters of a host text that can be read: its length, bounded by what its handle holds.
+long ReadableTextLength(const TextBlock& text);
+
 class CTextBlock : public TextBlock {
 public:
     enum { kMaxLength = 32000 };

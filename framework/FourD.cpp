@@ -5,6 +5,7 @@
 
 #include "Resources.h"
 #include "framework/utils/FullPaths.h"
+#include "framework/utils/KFiles.h"
 
 SInt32 FourD::fVersion = 0;
 FourDCallBack FourD::fCallBackAddress = nullptr;
@@ -64,14 +65,10 @@ void AppendWhole(char* path, const char* tail, long capacity) {
     std::memcpy(path + used, tail, extra + 1);
 }
 
-void ClearSpec(FSSpec& spec) {
-    std::memset(&spec, 0, sizeof spec);
-}
-
 // A specification from a host full path; a failure leaves it zeroed.
 OSErr SpecFromFullPath(const char* path, FSSpec* spec) {
     OSErr error = P_FSpLocationFromFullPath(short(std::strlen(path)), path, spec);
-    if (error != noErr) ClearSpec(*spec);
+    if (error != noErr) ZeroSpec(spec);
     return error;
 }
 
@@ -82,7 +79,7 @@ void PrefsSpecFromPath(const char* path, FSSpec* spec) {
     if (n > 255) return;
     name[0] = UInt8(n);
     std::memcpy(name + 1, path, n);
-    if (FSMakeFSSpec(0, 0, name, spec) != noErr) ClearSpec(*spec);
+    if (FSMakeFSSpec(0, 0, name, spec) != noErr) ZeroSpec(spec);
 #else
     SpecFromFullPath(path, spec);
 #endif
@@ -115,8 +112,8 @@ void FourD::Init(PackInitBlock* block) {
 
     fStructureFolderPath[0] = 0;
     fStructurePath[0] = 0;
-    ClearSpec(fStructureFolderSpec);
-    ClearSpec(fStructureFileSpec);
+    ZeroSpec(&fStructureFolderSpec);
+    ZeroSpec(&fStructureFileSpec);
     if (!Is4DClient()) {
         if (IsVersion11OrLater()) {
             FDEngineBlock b{};
@@ -145,7 +142,7 @@ void FourD::Init(PackInitBlock* block) {
     }
 
     fPrefsFolderPath[0] = 0;
-    ClearSpec(fPrefsFolderSpec);
+    ZeroSpec(&fPrefsFolderSpec);
     if (IsVersion11OrLater()) {
         Get4DFolderPath(fPrefsFolderPath, 0, 0);
     } else {
@@ -169,7 +166,9 @@ void FourD::Init(PackInitBlock* block) {
     fMacLowMem = lowMem.error == noErr ? lowMem.handle : nullptr;
 #endif
 
-    fStartupProcess = CurrentProcess();
+#if !defined(KV_TARGET_WIN64)
+    fStartupProcess = CurrentProcess(); // the 64-bit build records no start-up process
+#endif
 }
 
 void FourD::Deinit() {}
@@ -272,7 +271,7 @@ short FourD::Get4DFolderPath(unsigned char* path, long kind, unsigned char optio
 }
 
 short FourD::GetStructFile(FSSpec* spec) {
-    ClearSpec(*spec);
+    ZeroSpec(spec);
     if (Is4DClient()) return fnfErr;
     return FSMakeFSSpec(fStructureFileSpec.vRefNum, fStructureFileSpec.parID, fStructureFileSpec.name, spec);
 }
@@ -281,7 +280,7 @@ short FourD::GetStructFolder(FSSpec* spec) {
     FSSpec file;
     short error = GetStructFile(&file);
     if (error != noErr) {
-        ClearSpec(*spec);
+        ZeroSpec(spec);
         return error;
     }
     static const unsigned char kEmpty[1] = {0};

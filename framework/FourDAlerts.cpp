@@ -84,9 +84,9 @@ bool FourD::Confirm(const char* format, ...) {
     return Confirm(text);
 }
 
-SInt32 FourD::AlertV6(short listID, short index, ...) {
+SInt32 FourD::AlertV6(short listID, int index, ...) {
     unsigned char pformat[256];
-    GetPluginIndString(pformat, listID, index);
+    GetPluginIndString(pformat, listID, short(index));
     char format[256];
     CopyP2CStr(pformat, format);
     unsigned char text[256];
@@ -138,7 +138,7 @@ bool FourD::EditPict(Picture*** picture, const unsigned char* title) {
         if (HandToHand(&copy) != noErr) return false;
         b.handle = copy;
     }
-    CopyPStr(title, b.name);
+    if (title) CopyPStr(title, b.name); // no title: the editor's own
     b.param4 = SInt32(FOUR_CHAR_CODE("PICT"));
     CallFourD(-402, b);
     Picture** edited = reinterpret_cast<Picture**>(intptr_t(b.param1));

@@ -18,6 +18,40 @@ FourDPlug::FourDPlug(PlugInfo* info)
 
 FourDPlug::~FourDPlug() {}
 
+namespace {
+
+// The 4D Server events; a missing result slot reads as no data and takes no answer.
+void HandleServerEvent(FourDPlug* plug, long selector, ReadWriteBlock* block, void** slot) {
+    char* data = slot ? static_cast<char*>(*slot) : nullptr;
+    switch (selector) {
+    case -201: {
+        SInt32 accepted = plug->HandleClientConnectOnServer(block) ? 1 : 0;
+        if (slot) std::memcpy(slot, &accepted, sizeof accepted);
+        break;
+    }
+    case -202:
+        plug->HandleClientDisconnectOnServer(block);
+        break;
+    case -205: {
+        char* reply = plug->HandleReadOnServer(block);
+        if (slot) {
+            *slot = reply;
+        } else if (block->fCallID == 0) {
+            std::free(reply); // a call-id buffer nobody can take back
+        }
+        break;
+    }
+    case -206:
+        plug->HandleWriteOnServer(block, data);
+        break;
+    default:
+        plug->HandleCleanupOnServer(block, data);
+        break;
+    }
+}
+
+} // namespace
+
 void FourDPlug::PlugMain(long selector, CXParam* params, CXResult* result, long* data) {
     FourDPlug* plug = gFourDPlug;
     if (!plug) return;
@@ -42,22 +76,13 @@ void FourDPlug::PlugMain(long selector, CXParam* params, CXResult* result, long*
     case -4:
         plug->HandleProcessEnd(long(reinterpret_cast<intptr_t>(params)));
         return;
-    case -201: {
-        SInt32 accepted = plug->HandleClientConnectOnServer(block) ? 1 : 0;
-        std::memcpy(result, &accepted, sizeof accepted);
-        return;
-    }
+    case -201:
     case -202:
-        plug->HandleClientDisconnectOnServer(block);
-        return;
     case -205:
-        *slot = plug->HandleReadOnServer(block);
-        return;
     case -206:
-        plug->HandleWriteOnServer(block, static_cast<char*>(*slot));
-        return;
     case -207:
-        plug->HandleCleanupOnServer(block, static_cast<char*>(*slot));
+        // A server event always comes with its block; without one there is nothing to answer.
+        if (block) HandleServerEvent(plug, selector, block, slot);
         return;
     default:
         break;

@@ -10,12 +10,6 @@ namespace {
 
 const unsigned char kLogsName[] = "\x05KLogs";
 
-void ClearSpec(FSSpec* spec) {
-    spec->vRefNum = 0;
-    spec->parID = 0;
-    spec->name[0] = 0;
-}
-
 // Writes a native path, zero-terminated, with at most size - 1 characters.
 short NativePathOf(const FSSpec* spec, char* path, long size) {
     if (size < 1) return paramErr;

@@ -51,6 +51,7 @@ short FourD::WriteOnServer(unsigned long id, short selector, char** data) {
 }
 
 short FourD::ReadOnServer(unsigned long id, short selector, char*** result) {
+    if (!result) return paramErr;
     ParameterBlock b{};
     b.param1 = fProcResId;
     b.param3 = SInt32(id);
@@ -151,8 +152,10 @@ bool FourD::IsUserProcess(long process) {
     b.param1 = process;
     CallFourD(94, b);
     if (b.param2 < 0) return false;
-    unsigned char name[256];
-    CopyPStr(b.string, name);
+    // The name field holds 81 characters after its length byte, whatever that byte says.
+    unsigned char name[82];
+    name[0] = b.string[0] > 81 ? 81 : b.string[0];
+    std::memcpy(name + 1, b.string + 1, name[0]);
     // The host's own processes, by the names of its string list 170 (item 2 is not one of them).
     static const short kHostProcessItems[] = {1, 3, 4, 5, 6};
     for (short item : kHostProcessItems) {

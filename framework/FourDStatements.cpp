@@ -42,6 +42,19 @@ SInt32 ToParam(const void* pointer) {
 
 } // namespace
 
+short TokenizeAndRun(const char* statement, long length, ValueBlock* value) {
+    Handle text = nullptr;
+    if (PtrToHand(statement, &text, length) != noErr || !text) return memFullErr;
+    char** tokens = nullptr;
+    short error = FourD::TokenizeProc(text, &tokens);
+    if (error == noErr && !tokens) error = paramErr;
+    if (error == noErr)
+        error = value ? FourD::ExecTokenizedFunc(tokens, value) : FourD::ExecTokenizedProc(tokens);
+    if (tokens) DisposeHandle(tokens);
+    DisposeHandle(text);
+    return error;
+}
+
 short EvaluateStatement(const char* statement, ValueBlock* value) {
     std::memset(value, 0, sizeof *value);
     value->fKind = kKindUndefined;
@@ -50,15 +63,7 @@ short EvaluateStatement(const char* statement, ValueBlock* value) {
     (void)statement;
     return noErr;
 #endif
-    Handle text = nullptr;
-    if (PtrToHand(statement, &text, long(std::strlen(statement))) != noErr || !text) return memFullErr;
-    char** tokens = nullptr;
-    short error = FourD::TokenizeProc(text, &tokens);
-    if (error == noErr && !tokens) error = paramErr;
-    if (error == noErr) error = FourD::ExecTokenizedFunc(tokens, value);
-    if (tokens) DisposeHandle(tokens);
-    DisposeHandle(text);
-    return error;
+    return TokenizeAndRun(statement, long(std::strlen(statement)), value);
 }
 
 namespace {
@@ -334,14 +339,7 @@ short FourD::Alert(unsigned char* text) {
     message[n] = 0;
     char statement[800];
     std::snprintf(statement, sizeof statement, "%s(\"%s\")", name, message);
-    Handle handle = nullptr;
-    if (PtrToHand(statement, &handle, long(std::strlen(statement))) != noErr || !handle) return memFullErr;
-    char** tokens = nullptr;
-    short error = TokenizeProc(handle, &tokens);
-    if (error == noErr && tokens) error = ExecTokenizedProc(tokens);
-    if (tokens) DisposeHandle(tokens);
-    DisposeHandle(handle);
-    return error;
+    return TokenizeAndRun(statement, long(std::strlen(statement)), nullptr);
 }
 
 short FourD::TokenizeProcV12(FDStringBlock* text, char*** tokens) {
@@ -408,22 +406,11 @@ short GetFSSpecBy4DCommand(short command, FSSpec* spec) {
 #if defined(KV_TARGET_WIN64)
     return -35; // the 64-bit host evaluates nothing: no path
 #endif
-    Handle text = nullptr;
-    if (PtrToHand(name, &text, long(std::strlen(name))) != noErr || !text) return memFullErr;
-    char** tokens = nullptr;
-    short error = FourD::TokenizeProc(text, &tokens);
-    if (error == noErr && !tokens) error = paramErr;
     CTextBlock path;
-    if (error == noErr) {
-        ValueBlock value;
-        std::memset(&value, 0, sizeof value);
-        value.fKind = kKindUndefined;
-        error = FourD::ExecTokenizedFunc(tokens, &value);
-        if (error == noErr) error = Value2Text(&value, &path, nullptr);
-        FreeValueBlock(&value);
-    }
-    if (tokens) DisposeHandle(tokens);
-    DisposeHandle(text);
+    ValueBlock value;
+    short error = EvaluateStatement(name, &value);
+    if (error == noErr) error = Value2Text(&value, &path, nullptr);
+    FreeValueBlock(&value);
     if (error == noErr) error = CTextBlockToFSSpec(&path, spec);
     path.SetLength(0);
     return error;

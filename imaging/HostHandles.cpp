@@ -2,14 +2,8 @@
 #include <cstring>
 
 #include "MacMemory.h"
+#include "framework/utils/MemErrors.h"
 #include "imaging/Handles.h"
-
-namespace {
-OSErr LastMemError() {
-    OSErr error = MemError();
-    return error ? error : OSErr(memFullErr);
-}
-} // namespace
 
 OSErr ResizeOrNewHandle(Handle* h, Size size) {
     if (!*h) {

@@ -1,6 +1,7 @@
 // Pixel flips and quarter turns of offscreens, for every pixel size from 1 to 32 bits: kernels over a
 // PixInfo block and forms over pixel maps and graphics worlds, with the orientation states they
-// compose. The offscreen utilities class takes them as its own static members (it derives from this).
+// compose. A class of static members of its own: the offscreen utilities do not derive from it, and no
+// registered command flips or turns an image.
 #pragma once
 
 #include "QuickDraw.h"

@@ -175,6 +175,16 @@ void ProgressInit(SInt16 resFile) {
     gResFileRef = resFile;
 }
 
+#if defined(KV_TARGET_WIN32)
+void* gProgressModule = nullptr;
+void* gProgressHostWindow = nullptr;
+
+void ProgressInit(void* module, void* hostWindow) {
+    gProgressModule = module;
+    gProgressHostWindow = hostWindow;
+}
+#endif
+
 #if !defined(KV_TARGET_WIN)
 
 namespace {

@@ -25,6 +25,12 @@ void CloseProgressDialog(ProgressState* state);
 // The resource file that holds CProgressDialog's window.
 extern SInt16 gResFileRef;
 void ProgressInit(SInt16 resFile);
+#if defined(KV_TARGET_WIN32)
+// The 32-bit Windows start: the plug-in's module and the host's main window.
+extern void* gProgressModule;
+extern void* gProgressHostWindow;
+void ProgressInit(void* module, void* hostWindow);
+#endif
 
 #if !defined(KV_TARGET_WIN)
 class CProgressDialog {

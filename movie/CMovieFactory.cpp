@@ -139,12 +139,9 @@ void CMovieFactory::InitFactory() {
 
 void CMovieFactory::DeinitFactory() {
     if (!fMovies) return;
-    // Destroying unlinks: walk a copy.
-    generic_list* copy = copy_list(fMovies);
-    if (copy) {
-        perform_on_list(copy, _DestroyMovie, nullptr);
-        destroy_list(&copy);
-    }
+    // Destroying unlinks, so the first movie is always the next one; nothing is allocated on the way.
+    while (CMovie* movie = static_cast<CMovie*>(peek_at_beginning(fMovies)))
+        DestroyMovie(movie);
     destroy_list(&fMovies);
     fMovies = nullptr;
 }

@@ -1,5 +1,5 @@
-// Each registered command's number, name, parameter kinds and glue. A command whose glue is null has
-// no implementation in this build yet and is treated as an empty slot.
+// Each registered command's number, name, parameter kinds and glue; every registered entry has its
+// glue, and every other slot is empty (all zero).
 #include "movie/KavimoGlueTable.h"
 
 #include <initializer_list>

@@ -7,7 +7,11 @@
 #if !defined(KV_TARGET_WIN64)
 #include "imaging/CImporter.h"
 #include "movie/CMovie.h"
+#include "imaging/ProgressDialogs.h"
 #include "movie/area/CKavimoAreaManager.h"
+#endif
+#if defined(KV_TARGET_WIN32)
+#include "platform/win/WinEntry.h"
 #endif
 
 #if defined(KV_TARGET_MAC)
@@ -31,6 +35,11 @@ void KavimoPlug::BigInit() {
     KPlug::BigInit();
 #if defined(KV_TARGET_MAC)
     InstallStackSpacePatch();
+#endif
+#if defined(KV_TARGET_MAC)
+    ProgressInit(FourD::fPackageResFile);
+#elif defined(KV_TARGET_WIN32)
+    ProgressInit(gPluginInstance, FourD::fProcessWindow);
 #endif
 #if !defined(KV_TARGET_WIN64)
     QTUtils_Init();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "MacMemory.h"
+#include "framework/utils/MemErrors.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ public:
 private:
     CDynArray& fArray;
 };
-
-OSErr LastMemError() {
-    OSErr error = MemError();
-    return error ? error : OSErr(memFullErr);
-}
 
 } // namespace
 

@@ -7,6 +7,18 @@
 
 class CTextBlock;
 
+// Empties a specification the way every file and folder operation clears its output: volume, parent
+// folder and name length 0 (the name's other bytes are left).
+inline void ClearSpec(FSSpec* spec) {
+    spec->vRefNum = 0;
+    spec->parID = 0;
+    spec->name[0] = 0;
+}
+// Zeroes every byte of a specification (the host wrapper's "no such file").
+inline void ZeroSpec(FSSpec* spec) {
+    *spec = FSSpec();
+}
+
 OSErr IsFolder(const FSSpec* spec, unsigned char* isFolder);
 Boolean IsFolderSpec(const FSSpec* spec);
 Boolean IsFolderPath(const char* path);

@@ -95,6 +95,25 @@ struct HostProcess {
     SInt32 state = 0;
 };
 
+// The 4D Server a client's plug-in reaches through host calls 102 (read) and 103 (write): the host
+// hands out call ids as the server's plug-in does, keeps every write, and answers reads from `replies`.
+struct ServerMessage {
+    UInt32 callID = 0;
+    SInt16 selector = 0;
+    SInt32 resID = 0; // the plug-in's resource-id base, which names the plug-in to the server
+    bool hasData = false;
+    std::vector<UInt8> data;
+};
+
+struct HostServerChannel {
+    UInt32 lastCallID = 0; // the server's counter: the next id is one more (1 after 2147483647)
+    std::vector<ServerMessage> writes;
+    // Read answers by call id; an id listed without bytes answers no reply handle. A call-id request
+    // (id 0, selector -1) that is not listed gets the next id as 4 big-endian bytes.
+    std::map<UInt32, std::optional<std::vector<UInt8>>> replies;
+    SInt16 error = 0; // when not 0, both calls fail with it
+};
+
 // What the host knows and answers; tests change it freely between calls. Folders are POSIX paths,
 // handed to the plug-in as HFS full paths over the file layer's volumes.
 struct HostState {
@@ -138,6 +157,7 @@ struct HostState {
     std::vector<std::pair<void*, SInt32>> queuedProcesses;   // procedure, process number
     HostDatabase database;                                   // tables, records, each process's selections
     HostWindowServices windowServices;                       // windows, colours, printer, alerts
+    HostServerChannel server;                                // a 4D client's channel to its server
     // The low-memory block of the Windows builds (refused: none), and the highlight colour it addresses.
     bool refuseLowMemory = false;
     RGBColor hiliteColor{0x3333, 0x6666, 0x9999};
@@ -171,6 +191,14 @@ struct CallResult {
     bool resultWritten = false;
     Value resultValue;         // the result as a value of the command's result kind
     std::vector<Value> values; // every parameter after the call, in order
+};
+
+// What the plug-in on a 4D Server answered to a read: the pointer it returned, the data size it set
+// in the event's block and the bytes behind the pointer.
+struct ServerReadResult {
+    void* pointer = nullptr;
+    SInt32 size = 0;
+    std::vector<UInt8> bytes;
 };
 
 struct AreaEventResult {
@@ -210,6 +238,9 @@ public:
     // For tests of the host itself: an entry function and a command list instead of a module.
     void Attach(FourDPackProc entry, const std::vector<CommandInfo>& commands);
 
+    // The commands of this installation's plug-in as its resource file lists them, without loading it.
+    static bool ReadCommandList(std::vector<CommandInfo>& commands, std::string& error);
+
     const std::vector<CommandInfo>& Commands() const;
     const CommandInfo* FindCommand(const std::string& name) const;
     const CommandInfo* FindCommand(SInt16 number) const;
@@ -234,6 +265,17 @@ public:
     // One area event: command 1 with the event, the area's rectangle, its name and its reference.
     AreaEventResult SendAreaEvent(const EventRecord& event, const Rect& rect, const std::string& name,
                                   SInt32 reference);
+
+    // 4D Server: the client/server events delivered to the plug-in (-201 connect, -202 disconnect,
+    // -205 read, -206 write, -207 cleanup after a read). The connect block carries the cookie and the
+    // process two bytes further on from host version 0x1130 to 0x121F, as that host does.
+    bool ConnectClient(UInt32 cookie, SInt32 process);
+    void DisconnectClient(UInt32 cookie);
+    void WriteToServer(UInt32 cookie, UInt32 callID, SInt16 selector, const std::vector<UInt8>* data);
+    ServerReadResult ReadFromServer(UInt32 cookie, UInt32 callID, SInt16 selector);
+    void CleanupOnServer(UInt32 cookie, UInt32 callID, SInt16 selector, void* pointer);
+    // A read and its cleanup, as the host does when it sends the reply on.
+    ServerReadResult ReadAndCleanupOnServer(UInt32 cookie, UInt32 callID, SInt16 selector);
 
     // Variables: process variables of a process (default: the current one), interprocess variables
     // by name without their prefix. The plug-in reads a variable that does not exist as the undefined
@@ -268,6 +310,9 @@ public:
     HostImpl& Impl() { return *fImpl; }
 
 private:
+    // The 'KCMD' list of the current resource file.
+    static bool ReadCommandResource(std::vector<CommandInfo>& commands, std::string& error);
+
     std::unique_ptr<HostImpl> fImpl;
 };
 

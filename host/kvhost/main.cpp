@@ -17,14 +17,15 @@ namespace {
 
 const char kUsage[] =
     "usage: kvhost [options] call COMMAND [ARG...]   call one command and print its outputs\n"
-    "       kvhost [options] run FILE                run a script of command lines\n"
+    "       kvhost [options] run FILE                run a script of command lines (methods: Methods/*.4dm\n"
+    "                                                beside it)\n"
     "       kvhost [options] commands                list the plug-in's commands\n"
     "       kvhost path FILE                         print the full path the plug-in takes for a file\n"
     "options:\n"
     "  --plugin PATH     the plug-in module, bundle or Plugins folder (default: the installation's)\n"
     "  --version 0xNNNN  the host version long (default 0x1200)\n"
-    "  --server          run as 4D Server\n"
-    "  --client          run as a 4D client\n"
+    "  --server          run as 4D Server, with one client connected while the commands run\n"
+    "  --client          run as a 4D client, whose server answers the plug-in's server calls\n"
     "  --trace           print every host call on stderr at the end\n";
 
 struct Options {
@@ -88,6 +89,27 @@ void PrintTrace(const kvh::HostSim& host) {
     }
 }
 
+// Start-up and shut-down of a session. On 4D Server one client (cookie 1, served by process 1) is
+// connected and has named itself before the commands run, and leaves afterwards.
+const UInt32 kClientCookie = 1;
+
+void StartSession(kvh::HostSim& host) {
+    host.Init(-1);
+    if (!(host.State().programInfo & kvh::kProgramServer)) return;
+    host.ConnectClient(kClientCookie, 1);
+    std::vector<UInt8> identity;
+    for (const char* s : {"kvhost", "localhost", "Designer"}) {
+        identity.push_back(UInt8(std::strlen(s)));
+        identity.insert(identity.end(), s, s + std::strlen(s));
+    }
+    host.WriteToServer(kClientCookie, 0, -2, &identity);
+}
+
+void EndSession(kvh::HostSim& host) {
+    if (host.State().programInfo & kvh::kProgramServer) host.DisconnectClient(kClientCookie);
+    host.Deinit(-2);
+}
+
 const kvh::CommandInfo* FindCommand(const kvh::HostSim& host, const std::string& word) {
     if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0])))
         return host.FindCommand(SInt16(std::atoi(word.c_str())));
@@ -116,11 +138,11 @@ int CallOne(kvh::HostSim& host, const std::vector<std::string>& words) {
                   << args.size() << "\n";
         return 1;
     }
-    host.Init(-1);
+    StartSession(host);
     kvh::CallResult r = host.Call(*c, args);
     if (!r.called) {
         std::cerr << "kvhost: " << r.error << "\n";
-        host.Deinit(-2);
+        EndSession(host);
         return 1;
     }
     std::cout << c->name << " -> " << (r.resultWritten ? kvh::FormatValue(r.resultValue) : "<no result>")
@@ -128,7 +150,7 @@ int CallOne(kvh::HostSim& host, const std::vector<std::string>& words) {
     for (size_t i = 0; i < r.values.size(); ++i)
         if (c->kinds[i] & kKindOut)
             std::cout << "  $" << i + 1 << " = " << kvh::FormatValue(r.values[i]) << "\n";
-    host.Deinit(-2);
+    EndSession(host);
     return 0;
 }
 
@@ -145,10 +167,14 @@ int RunScript(kvh::HostSim& host, const std::vector<std::string>& words) {
     std::stringstream text;
     text << in.rdbuf();
     kvh::ScriptRunner runner(host, std::cout);
-    if (!runner.Prepare(text.str(), words[1], std::cerr)) return 1;
-    host.Init(-1);
+    // The project's methods are the files Methods/NAME.4dm beside the script.
+    std::string folder = std::filesystem::path(words[1]).parent_path().string();
+    if (!runner.LoadMethods(folder, std::cerr) || !runner.Prepare(text.str(), words[1], std::cerr)) return 1;
+    StartSession(host);
     runner.Run();
-    host.Deinit(-2);
+    // The windows left open close while the plug-in is still there.
+    runner.CloseWindows();
+    EndSession(host);
     return 0;
 }
 

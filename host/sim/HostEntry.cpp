@@ -128,6 +128,8 @@ const SelectorEntry kSelectors[] = {
     {kClassic, 105, AnswerReleasePrinter},
     {kClassic, -161, AnswerUpdateHDC},
     {kClassic, -305, AnswerTip},
+    {kClassic, 102, AnswerReadOnServer},
+    {kClassic, 103, AnswerWriteOnServer},
 };
 
 template <class Block> void ReadFields(const Block& b, CallFields& f) {

@@ -125,6 +125,8 @@ SInt16 AnswerDisposeString(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerMacAnsi(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerHostHandle(HostImpl&, CallFields&, FDEngineBlock*);
 SInt16 AnswerGetNextEvent(HostImpl&, CallFields&, FDEngineBlock*); // HostEvents.cpp
+SInt16 AnswerReadOnServer(HostImpl&, CallFields&, FDEngineBlock*); // HostServer.cpp
+SInt16 AnswerWriteOnServer(HostImpl&, CallFields&, FDEngineBlock*);
 // The dialog calls (HostDialogs.cpp): the handler of a selector, or null.
 SelectorHandler FindDialogHandler(bool v11, SInt32 selector);
 // The window kind command (HostWindows.cpp): the kind of the window a statement names by its number,

@@ -124,21 +124,50 @@ bool HostSim::Load(const std::string& path) {
         h.UnloadModule();
         return false;
     }
-    Handle list = Get1Resource(kCommandListType, kCommandListID);
+    bool listed = ReadCommandResource(h.commands, why);
     UseResFile(saved);
-    if (!list) {
-        h.loadError = "the plug-in's resource file has no 'KCMD' " + std::to_string(kCommandListID);
-        h.UnloadModule();
-        return false;
-    }
-    std::vector<UInt8> bytes = HandleBytes(list);
-    ReleaseResource(list);
-    if (!ParseCommandList(bytes.data(), bytes.size(), h.commands, why)) {
-        h.loadError = "the plug-in's command list is damaged: " + why;
+    if (!listed) {
+        h.loadError = why;
         h.UnloadModule();
         return false;
     }
     return true;
+}
+
+bool HostSim::ReadCommandResource(std::vector<CommandInfo>& commands, std::string& error) {
+    Handle list = Get1Resource(kCommandListType, kCommandListID);
+    if (!list) {
+        error = "the plug-in's resource file has no 'KCMD' " + std::to_string(kCommandListID);
+        return false;
+    }
+    std::vector<UInt8> bytes = HandleBytes(list);
+    ReleaseResource(list);
+    if (!ParseCommandList(bytes.data(), bytes.size(), commands, error)) {
+        error = "the plug-in's command list is damaged: " + error;
+        return false;
+    }
+    return true;
+}
+
+bool HostSim::ReadCommandList(std::vector<CommandInfo>& commands, std::string& error) {
+    std::string bundle, module;
+    ResolvePluginPath(DefaultPluginPath(), bundle, module);
+    std::string rsrc = JoinPath(bundle, kResourcesInBundle);
+    FSSpec spec;
+    if (TBFiles_PathToFSSpec(rsrc.c_str(), &spec) != noErr) {
+        error = "cannot find the plug-in's resource file " + rsrc;
+        return false;
+    }
+    SInt16 saved = CurResFile();
+    SInt16 file = FSpOpenResFile(&spec, fsRdPerm);
+    if (file <= 0) {
+        error = "cannot open the plug-in's resource file " + rsrc;
+        return false;
+    }
+    bool listed = ReadCommandResource(commands, error);
+    CloseResFile(file);
+    UseResFile(saved);
+    return listed;
 }
 
 const std::string& HostSim::LoadError() const {

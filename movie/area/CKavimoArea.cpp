@@ -95,6 +95,11 @@ Boolean CKavimoArea::WindowHilited() const {
 }
 
 OSErr CKavimoArea::SetMovie(CMovie* movie) {
+    // The movie shown already stays: destroying it first would leave the caller's pointer dangling.
+    if (movie && movie == fMovie) {
+        DoInvalAreaRect(nullptr);
+        return noErr;
+    }
     // The current movie goes first, whatever comes next.
     DisposeControllerAndMovie();
     OSErr result = noErr;
@@ -252,10 +257,10 @@ void CKavimoArea::SetupControllerPosition() {
     SetMovieControllerRects(&fMovieRect, &fControllerRect);
     MCMovieChanged(fController, fMovie->fMovie);
     SPortSetter port(fPort);
-    DoInvalAreaRect(&oldMovie);
-    DoInvalAreaRect(&fMovieRect);
-    DoInvalAreaRect(&oldController);
-    DoInvalAreaRect(&fControllerRect);
+    for (Rect* r : {&oldMovie, &fMovieRect, &oldController, &fControllerRect}) {
+        KavimoAreaPort_InvalRect(this, r);
+        DoInvalAreaRect(r);
+    }
 }
 
 void CKavimoArea::SetMovieControllerRects(Rect* movieRect, Rect* controllerRect) {

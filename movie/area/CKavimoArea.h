@@ -82,6 +82,24 @@ public:
     static void VRIntercept(QTVRInstance instance, QTVRInterceptPtr message, SInt32 refCon, Boolean* cancel);
     static OSErr VRMouseOverHotSpot(QTVRInstance instance, UInt32 hotSpotID, UInt32 flags, SInt32 refCon);
 
+    // QuickTime VR's hot-spot reports, from the mouse-over procedure.
+    OSErr VRMouseEnterHotSpot(QTVRInstance instance, UInt32 hotSpotID);
+    OSErr VRMouseLeaveHotSpot(QTVRInstance instance, UInt32 hotSpotID);
+    static OSErr TextMediaProc(Handle text, Movie movie, short* displayFlag, long refCon);
+
+    // The event method: the three longint parameters (area, movie, code) and its handled answer.
+    OSErr CallEventHandler(long methodID, short code, Boolean* handled);
+    // The area's method when it takes the code, else the global handler's, else 0.
+    long ChooseEventMethod(short code) const;
+    void SetEventVars(const EventRecord* event);
+    void SetKeyEventVars(const EventRecord* event);
+    void GetEventVars(EventRecord* event);
+    static void CheckInitCallbackVars();
+    static short MCAction2KavimoEvent(short action);
+    // The run-time handler of an area, or with area 0 the global one; -50 for an unknown method or area.
+    static OSErr SetEventHandler(long area, const unsigned char* name, long mask);
+    static OSErr GetEventHandler(long area, unsigned char* name, long* mask);
+
     // The form editor's properties dialog on a container; true when confirmed and rewritten.
     static Boolean DoPropertiesDialog(QTAtomContainer container, unsigned char* name, Rect* rect);
 
@@ -109,6 +127,10 @@ private:
     OSErr DoBooleanAction(short action, Boolean value);
     OSErr GetBooleanAction(short action, Boolean* value);
     bool InMovieOrController(Point where) const;
+    // A call made for a controller action or a VR procedure: the method may ask for answer 301.
+    OSErr CallForEvent(long methodID, short code, Boolean* handled);
+    // The controller changed size or its movie was edited: place and clip it again.
+    void ReLayoutForController();
 };
 
 // Keeps the area's own controller calls from reaching its event method.

@@ -11,6 +11,7 @@
 #include "framework/utils/StringUtils.h"
 #include "movie/CMovie.h"
 #include "movie/CMovieFactory.h"
+#include "movie/area/AreaPlaceholder.h"
 #include "movie/area/CKavimoArea.h"
 
 CKavimoAreaManager* gKavimoAreaManager = nullptr;
@@ -24,16 +25,6 @@ namespace {
 
 constexpr long kPropertiesChanged = 0x600;
 
-void DrawLine(const Rect* rect, short dv, const char* text) {
-    unsigned char p[256];
-    size_t n = std::strlen(text);
-    if (n > 255) n = 255;
-    p[0] = UInt8(n);
-    std::memcpy(p + 1, text, n);
-    MoveTo(short(rect->left + 4), short(rect->top + dv));
-    DrawString(p);
-}
-
 } // namespace
 
 CKavimoAreaManager::CKavimoAreaManager() {}
@@ -45,21 +36,7 @@ CXArea* CKavimoAreaManager::CreateArea() {
 }
 
 void CKavimoAreaManager::DoDrawStructure(Rect* rect, unsigned char* name, long) {
-    TextFont(1);
-    TextSize(9);
-    EraseRect(rect);
-    char text[300];
-    char product[256] = {0};
-    gFourDPlug->GetProductFullNameC(product);
-    DrawLine(rect, 14, product);
-    DrawLine(rect, 62, "KMovie plug-in area");
-    std::snprintf(text, sizeof text, "Variable: %.*s", int(name ? name[0] : 0),
-                  name ? reinterpret_cast<const char*>(name + 1) : "");
-    DrawLine(rect, 74, text);
-    std::snprintf(text, sizeof text, "Width x Height = %d x %d", rect->right - rect->left,
-                  rect->bottom - rect->top);
-    DrawLine(rect, 86, text);
-    FrameRect(rect);
+    DrawAreaPlaceholder(rect, name, "KMovie plug-in area");
 }
 
 long CKavimoAreaManager::DoAdvancedProperties(InitXStruct* init, unsigned char* name, Rect* rect) {

@@ -113,7 +113,12 @@ OSErr CKavimoArea::SetControllerVisible(Boolean visible) {
         fProps.controllerVisible = visible;
         return noErr;
     }
-    OSErr error = OSErr(MCSetVisible(fController, visible));
+    OSErr error;
+    {
+        // The size change this makes is the area's own: it is laid out, but no method hears of it.
+        SSuspendCallbacks suspend(this);
+        error = OSErr(MCSetVisible(fController, visible));
+    }
     if (error) return error;
     fProps.controllerVisible = visible;
     // The movie takes the bar's room (or gives it back) in the computed placements.

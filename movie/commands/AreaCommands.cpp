@@ -102,8 +102,6 @@ long KV_SetAreaMovie(long area, long movie) {
     if (movie == 0) return a->SetMovie(nullptr);
     CMovie* m = CMovieFactory::LiveMovie(movie);
     if (!m) return paramErr;
-    // The area's own movie stays: destroying it first would leave the new reference dangling.
-    if (m == a->fMovie) return noErr;
     return a->SetMovie(m);
 }
 
@@ -261,6 +259,14 @@ long KV_GetEditingEnabled(long area, long* on) {
     OSErr error = a->GetEditingEnabled(&b);
     *on = b ? 1 : 0;
     return error;
+}
+
+long KV_SetEventHandler(long area, unsigned char* name, long mask) {
+    return short(CKavimoArea::SetEventHandler(area, name, mask));
+}
+
+long KV_GetEventHandler(long area, unsigned char* name, long* mask) {
+    return short(CKavimoArea::GetEventHandler(area, name, mask));
 }
 
 long KV_GetControllerType(long area, unsigned char* type) {

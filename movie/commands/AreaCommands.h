@@ -36,6 +36,9 @@ long KV_Step(long area, long steps);
 // Implementations the command table does not register.
 long KV_SetEditingEnabled(long area, long on);
 long KV_GetEditingEnabled(long area, long* on);
+// The event method of an area (area 0: the global handler); -50 for an unknown method or area.
+long KV_SetEventHandler(long area, unsigned char* name, long mask);
+long KV_GetEventHandler(long area, unsigned char* name, long* mask);
 long KV_GetControllerType(long area, unsigned char* type);
 long KV_GetAreaRect(long area, long* left, long* top, long* right, long* bottom);
 long KV_SetControllerRect(long area, long* left, long* top, long* right, long* bottom);

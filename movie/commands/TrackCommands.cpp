@@ -17,6 +17,7 @@
 #include "movie/CMovie.h"
 #include "movie/CMovieFactory.h"
 #include "movie/VRUtils.h"
+#include "movie/area/CKavimoArea.h"
 #include "movie/commands/MatrixCommands.h"
 #include "movie/commands/MovieCommands.h"
 
@@ -39,14 +40,12 @@ OSErr LookUp(long movie, long trackID, TrackRef* ref) {
 
 // Tells the controller of the movie's live area, if it is shown in one, that the movie changed.
 void RefreshController(const CMovie* movie) {
-    if (!GetLiveMovieArea(movie)) return;
-    // The movie area owns its controller; until it exists a movie is in no area.
+    if (CKavimoArea* area = GetLiveMovieArea(movie)) MCMovieChanged(area->fController, movie->fMovie);
 }
 
 // Has the movie's live area, if it is shown in one, drawn again.
 void InvalidateArea(const CMovie* movie) {
-    if (!GetLiveMovieArea(movie)) return;
-    // The movie area invalidates itself; until it exists a movie is in no area.
+    if (CKavimoArea* area = GetLiveMovieArea(movie)) area->DoInvalidate();
 }
 
 long SetAndRefresh(long movie, long trackID, void (*set)(Track, long), long value) {

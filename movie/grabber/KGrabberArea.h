@@ -78,7 +78,3 @@ extern CKGrabberAreaManager* gKGrabberAreaManager;
 
 void InitKGrabberArea();
 void DeinitKGrabberArea();
-
-// The design-mode picture of an area: the product's name and version, a caption, the area's name and its
-// size, in a frame.
-void DrawAreaPlaceholder(const Rect* rect, const unsigned char* name, const char* caption);

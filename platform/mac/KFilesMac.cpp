@@ -11,12 +11,6 @@
 #include "framework/utils/KFiles.h"
 
 namespace {
-void ClearSpec(FSSpec* spec) {
-    spec->vRefNum = 0;
-    spec->parID = 0;
-    spec->name[0] = 0;
-}
-
 OSErr CatalogOf(const FSSpec* spec, CInfoPBRec& pb, Str63 name) {
     std::memset(&pb, 0, sizeof pb);
     std::memcpy(name, spec->name, size_t(spec->name[0]) + 1);

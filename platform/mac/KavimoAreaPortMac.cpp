@@ -1,6 +1,7 @@
 // The movie area on the Mac: the controller uses the host window's own port and regions.
 #include "movie/area/KavimoAreaPort.h"
 
+#include "QTML.h"
 #include "QuickDraw.h"
 #include "framework/utils/StateSavers.h"
 #include "movie/area/CKavimoArea.h"
@@ -61,3 +62,14 @@ void KavimoAreaPort_Click(CKavimoArea* area, EventRecord* event) {
         area->DoInvalAreaRect(&area->fControllerRect);
     area->DoInvalAreaRect(&area->fMovieRect);
 }
+
+void KavimoAreaPort_Erase(CKavimoArea* area) {
+    SQTMLPortSetter port(area->fPort);
+    SQTMLColorState colors;
+    const RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF};
+    QTMLRGBBackColor(&white);
+    EraseRect(&area->fAreaRect);
+}
+
+// QuickTime draws in the host's own port here: the area's invalidation covers it.
+void KavimoAreaPort_InvalRect(CKavimoArea*, const Rect*) {}

@@ -13,12 +13,6 @@ namespace {
 const unsigned char kVintraName[] = "\x06Vintra";
 const unsigned char kEmptyName[] = "";
 
-void ClearSpec(FSSpec* spec) {
-    spec->vRefNum = 0;
-    spec->parID = 0;
-    spec->name[0] = 0;
-}
-
 } // namespace
 
 short FourDPlug::GetPluginParentFolderSpec(FSSpec* spec) {

@@ -105,6 +105,9 @@ void DeinitXUtils() {
     if (gCWMgrPort && IsValidPort(gCWMgrPort)) GetPortBounds(gCWMgrPort, &kept);
     if (kept.right == 32 && kept.bottom == 32) DisposeGWorld(gCWMgrPort);
     gCWMgrPort = nullptr;
+    // What the system answered is asked again after a restart.
+    sIsMacOSX = sIsJaguar = sIsPanther = sIsTiger = sIsLeopard = -1;
+    sIsRosetta = 0xFFFF;
 }
 
 Boolean is_pid_native(pid_t pid) {
@@ -195,8 +198,8 @@ void WaitUntilButtonIsPressedAndReleased() {
 CBusyCursor* CBusyCursor::fCurrentTask = nullptr;
 
 CBusyCursor::CBusyCursor(SInt16 cursorID, SInt16 delay, SInt16 interval)
-    : fFrame(0), fInterval(interval), fDeadline(SInt32(TickCount()) + delay), fCursorList(nullptr) {
-    (void)cursorID;
+    : fDeadline(SInt32(TickCount()) + delay), fCursorList(nullptr) {
+    (void)cursorID, (void)interval;
     if (fCurrentTask) return;
     if (CursHandle watch = GetCursor(watchCursor)) SetCursor(*watch);
 }

@@ -18,12 +18,6 @@ namespace {
 
 const unsigned char kEmptyName[1] = {0};
 
-void ClearSpec(FSSpec* spec) {
-    spec->vRefNum = 0;
-    spec->parID = 0;
-    spec->name[0] = 0;
-}
-
 void AddBackslash(char* path, size_t capacity) {
     size_t n = std::strlen(path);
     if (n + 1 < capacity && (n == 0 || path[n - 1] != '\\')) {

@@ -19,12 +19,6 @@ namespace {
 
 const unsigned char kVintraName[] = "\x06Vintra";
 
-void ClearSpec(FSSpec* spec) {
-    spec->vRefNum = 0;
-    spec->parID = 0;
-    spec->name[0] = 0;
-}
-
 bool Exists(const char* path) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }

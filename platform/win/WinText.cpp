@@ -17,10 +17,11 @@ short FourD::UniCharsToBytes(const UniChar* units, long count, char* bytes, long
     BOOL lossy = FALSE;
     int needed = WideCharToMultiByte(CP_ACP, 0, wide, int(count), nullptr, 0, nullptr, &lossy);
     // A text that does not convert (a character the code page lacks) or does not fit gives an empty
-    // string rather than a cut or altered one.
-    if (needed <= 0 || needed > size - 1 || lossy) return noErr;
+    // string rather than a cut or altered one, and -50.
+    if (needed <= 0 || needed > size - 1 || lossy) return paramErr;
     int n = WideCharToMultiByte(CP_ACP, 0, wide, int(count), bytes, int(size - 1), nullptr, nullptr);
-    bytes[n > 0 ? n : 0] = 0;
+    if (n <= 0) return paramErr;
+    bytes[n] = 0;
     return noErr;
 }
 

@@ -26,3 +26,9 @@ long ReadNativeRegionRects(HRGN region, void* data, unsigned long size, const Na
 void DeleteNativeRegion(HRGN region) {
     if (region) DeleteObject(region);
 }
+
+void InvalidateNativeRect(void* window, const NativeRegionRect* rect) {
+    if (!window || !rect) return;
+    RECT r = {rect->left, rect->top, rect->right, rect->bottom};
+    InvalidateRect(static_cast<HWND>(window), &r, FALSE);
+}

@@ -16,3 +16,6 @@ unsigned long GetNativeRegionDataSize(HRGN region);
 // lie at *rects inside the block, or -1 when Windows gives no data.
 long ReadNativeRegionRects(HRGN region, void* data, unsigned long size, const NativeRegionRect** rects);
 void DeleteNativeRegion(HRGN region);
+
+// Invalidates a rectangle of a native window (a null window does nothing).
+void InvalidateNativeRect(void* window, const NativeRegionRect* rect);

@@ -25,12 +25,18 @@ resource 'STR#' 11576 "Custom Button Values" {
 resource 'STR#' 11577 "Events" {
     pstrings {
         "Movie Edited" "Mouse Down" "Key Down" "Play Rate Changed" "Go To Time" "Volume Changed"
-        "Step" "Selection Changed" "Click in Movie" "Badge Clicked" "Custom Button Clicked"
-        "Link to URL" "Controller Size Changed"
+        "Step" "Badge Clicked" "Click in Movie" "Custom Button Clicked" "Selection Start Changed"
+        "Selection Duration Changed" "Link to URL" "Controller Size Changed" "Enter Node" "Leave Node"
+        "Enter Hot Spot" "Leave Hot Spot" "Hot Spot Triggered" "Pan Angle Changed" "Tilt Angle Changed"
+        "Field of View Changed" "View Center Changed"
     }
 }
+# The event code of each row above, in the same order.
 resource 'STR#' 11578 "Event Codes" {
-    pstrings { "0" "1" "2" "3" "4" "5" "6" "7" "8" "9" "10" "11" "12" }
+    pstrings {
+        "0" "1" "2" "3" "4" "5" "6" "7" "8" "9" "10" "11" "12" "14" "16" "17" "18" "19" "20" "21" "22"
+        "23" "24"
+    }
 }
 
 # The form "KV_Area_Props" (the layout of the 'FO4D' resources: see OpenURL.r).

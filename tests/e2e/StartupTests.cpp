@@ -60,6 +60,19 @@ TEST_P(StartupRoad, TakesItsEntryAndTagsAndReleasesEveryHostString) {
 }
 
 #if defined(KV_TARGET_WIN64)
+// The 64-bit start-up makes the Part's calls only (with the releases of the host strings it got), and
+// records no start-up process.
+TEST_F(PluginTest, The64BitStartUpMakesItsCallsAndNoOther) {
+    State().version = 0x1200;
+    Host().Init();
+    std::vector<std::string> calls;
+    for (const kvh::HostCall& call : Host().Calls())
+        calls.push_back((call.v11 ? "v11 " : "classic ") + std::to_string(call.selector));
+    EXPECT_EQ((std::vector<std::string>{"v11 -23", "v11 -56", "v11 -411", "v11 -614", "v11 -56", "v11 -427",
+                                        "v11 -614", "classic 159"}),
+              calls);
+}
+
 // The 64-bit build talks to version-11 hosts only: it has no classic road.
 INSTANTIATE_TEST_SUITE_P(HostVersions, StartupRoad,
                          ::testing::Values(StartupCase{0x1100, true, true, false},

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "MacMemory.h"
 #include "ToolboxControl.h"
@@ -198,6 +199,81 @@ TEST(FourDHostResourcesTest, EditedFormulasReplaceTheirTextAndTheBlocksHandleIsD
     EXPECT_EQ("[T]f", Text(formula));
     EXPECT_EQ(live, TBMem_LiveHandles());
     DisposeHandle(formula);
+}
+
+TEST(FourDHostResourcesTest, APictureEditedWithoutATitleHandsTheHostAnEmptyName) {
+    FakeHost host(kClassicHost);
+    Handle picture = Bytes("0123456789pict");
+    PicHandle pict = reinterpret_cast<PicHandle>(picture);
+    Handle handed = nullptr;
+    host.onClassic = [&](SInt32, ParameterBlock& b) {
+        handed = static_cast<Handle>(b.handle);
+        return 0;
+    };
+    EXPECT_FALSE(FourD::EditPict(&pict, nullptr)) << "nothing edited";
+    ASSERT_EQ(1u, host.Count());
+    EXPECT_EQ(-402, host.Last().selector);
+    EXPECT_EQ(0, host.Last().classic.name[0]);
+    EXPECT_EQ(SInt32(FOUR_CHAR_CODE("PICT")), Field(host.Last().classic.param4));
+    EXPECT_EQ("0123456789pict", Text(handed)) << "the host got a copy of the picture";
+    EXPECT_EQ(picture, reinterpret_cast<Handle>(pict));
+    DisposeHandle(handed); // the host's
+    DisposeHandle(picture);
+}
+
+// From version 11 on the dual-path calls take the version-11 entry (the only road of the 64-bit build).
+TEST(FourDHostResourcesTest, TheVersion11RoadGetsSetsAddsAndNamesTheStructuresFile) {
+    FakeHost host(0x1200);
+    Handle hostResource = Bytes("host bytes");
+    SInt16 addError = 0;
+    host.onV11 = [&](SInt32 selector, FDEngineBlock& b) {
+        switch (selector) {
+        case -347:
+            b.classic.table = 9;
+            b.classic.error = -1; // the version-11 answer is the reference whatever the error
+            break;
+        case -312:
+            b.classic.handle = hostResource;
+            break;
+        case -310:
+            b.classic.error = addError;
+            break;
+        default:
+            break;
+        }
+        return 0;
+    };
+    long ref = 0;
+    EXPECT_EQ(noErr, FourD::GetStruct4DResFileRef(&ref));
+    EXPECT_EQ(9, ref);
+    char** data = nullptr;
+    EXPECT_EQ(noErr, FourD::Get4DRes(9, kType, 128, &data));
+    EXPECT_EQ("host bytes", Text(data));
+    char** replacement = Bytes("new");
+    EXPECT_EQ(noErr, FourD::Set4DRes(9, kType, 128, replacement));
+    EXPECT_EQ("new", Text(hostResource)) << "written into the host's resource";
+    long live = TBMem_LiveHandles();
+    EXPECT_EQ(noErr, FourD::Add4DRes(9, kType, 129, replacement));
+    EXPECT_EQ(live + 1, TBMem_LiveHandles()) << "the host keeps the copy it was given";
+    DisposeHandle(static_cast<Handle>(host.Last().engine.classic.handle));
+    addError = -194;
+    EXPECT_EQ(-194, FourD::Add4DRes(9, kType, 130, replacement));
+    EXPECT_EQ(live, TBMem_LiveHandles()) << "a refused copy is disposed";
+
+    std::vector<SInt32> selectors;
+    for (size_t i = 0; i < host.Count(); ++i) {
+        EXPECT_TRUE(host.At(i).v11) << i;
+        selectors.push_back(host.At(i).selector);
+    }
+    EXPECT_EQ((std::vector<SInt32>{-347, -312, -314, -312, -316, -314, -310, -310}), selectors);
+    const FDEngineClassic& get = host.At(1).engine.classic;
+    EXPECT_EQ(9, Field(get.table));
+    EXPECT_EQ(SInt64(SInt32(kType)), SInt64(Field(get.param1)));
+    EXPECT_EQ(128, SInt64(Field(get.param2)));
+    EXPECT_EQ(static_cast<void*>(hostResource), Field(host.At(2).engine.classic.handle));
+    DisposeHandle(data);
+    DisposeHandle(replacement);
+    DisposeHandle(hostResource);
 }
 
 } // namespace

@@ -4,10 +4,15 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "MacMemory.h"
+#include "Resources.h"
+#include "ToolboxControl.h"
 #include "framework/FourD.h"
+#include "framework/FourDEvaluate.h"
 #include "framework/ValueBlock.h"
+#include "tests/support/Links.h"
 #include "tests/unit/framework/FourDValuesTestsHost.h"
 
 namespace {
@@ -161,6 +166,129 @@ TEST(FourDProcessTest, IsUserProcessIsFalseForANegativeState) {
     EXPECT_FALSE(FourD::IsUserProcess(3));
     state = 0;
     EXPECT_TRUE(FourD::IsUserProcess(3));
+}
+
+// The host's string list 170 (the names of its own processes) in a resource file of its own, current
+// while it lives.
+class HostProcessNames {
+public:
+    explicit HostProcessNames(const std::vector<std::string>& items) {
+        char folder[] = "/tmp/kv_processnames_XXXXXX";
+        if (!mkdtemp(folder)) return;
+        fFolder = folder;
+        FSSpec spec;
+        TBFiles_PathToFSSpec((fFolder + "/host.rsrc").c_str(), &spec);
+        FSpCreateResFile(&spec, FOUR_CHAR_CODE("4DMX"), FOUR_CHAR_CODE("rsrc"), 0);
+        fFile = FSpOpenResFile(&spec, 3);
+        std::string list = {char(items.size() >> 8), char(items.size())};
+        for (const std::string& item : items)
+            list += char(item.size()) + item;
+        Handle h = NewHandle(Size(list.size()));
+        std::memcpy(*h, list.data(), list.size());
+        unsigned char noName[1] = {0};
+        AddResource(h, FOUR_CHAR_CODE("STR#"), 170, noName);
+    }
+    ~HostProcessNames() {
+        if (fFile > 0) CloseResFile(fFile);
+        if (!fFolder.empty()) testsupport::RemoveTree(fFolder);
+    }
+    bool Ready() const { return fFile > 0 && ResError() == noErr; }
+
+private:
+    std::string fFolder;
+    short fFile = -1;
+};
+
+TEST(FourDProcessTest, IsUserProcessComparesTheHostsOwnProcessNamesButItem2) {
+    const std::string longName(81, 'A');
+    HostProcessNames names(
+        {"Cache Manager", "User/Custom Menus", longName, "Indexing", "Web Server", "Design"});
+    ASSERT_TRUE(names.Ready());
+    FakeHost host(kClassicHost);
+    std::string name;
+    host.onClassic = [&](SInt32, ParameterBlock& b) {
+        // A length byte beyond the 81 characters the field holds, and other bytes past the field.
+        std::memset(b.string, 'A', sizeof b.string + sizeof b.text);
+        b.string[0] = UInt8(name.size());
+        std::memcpy(b.string + 1, name.data(), name.size() > 81 ? 81 : name.size());
+        b.param2 = 0;
+        return 0;
+    };
+    struct Case {
+        std::string name;
+        bool user;
+    } cases[] = {{"cache manager", false},      {"User/Custom Menus", true}, {"Indexing", false},
+                 {"Web Server", false},         {"DESIGN", false},           {"My Process", true},
+                 {std::string(200, 'A'), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size() > 20 ? "a name past the field" : c.name);
+        name = c.name;
+        EXPECT_EQ(c.user, FourD::IsUserProcess(3));
+        EXPECT_EQ(94, host.Last().selector);
+        EXPECT_EQ(3, Field(host.Last().classic.param1));
+    }
+}
+
+TEST(FourDProcessTest, FreeStackAnswersTheAvailableSizeOnlyWithoutError) {
+    FakeHost host(kClassicHost);
+    SInt16 error = 0;
+    host.onClassic = [&](SInt32, ParameterBlock& b) {
+        b.param2 = 65536;
+        b.error = error;
+        return 0;
+    };
+    long available = -1;
+    EXPECT_EQ(noErr, FourD::CheckFreeStack(4096, &available));
+    EXPECT_EQ(65536, available);
+    EXPECT_EQ(255, host.Last().selector);
+    EXPECT_EQ(4096, Field(host.Last().classic.param1));
+    EXPECT_EQ(noErr, FourD::CheckFreeStack(4096, nullptr)) << "the size is optional";
+    error = -1;
+    available = -1;
+    EXPECT_EQ(-1, FourD::CheckFreeStack(4096, &available));
+    EXPECT_EQ(-1, available) << "untouched on error";
+}
+
+TEST(FourDProcessTest, TokenHandlesAreRunAndSwappedInTheHandleField) {
+    FakeHost host(kClassicHost);
+    host.onClassic = [](SInt32 selector, ParameterBlock& b) {
+        b.error = selector == 162 ? -9 : 0;
+        return 0;
+    };
+    Handle tokens = NewHandle(8);
+    EXPECT_EQ(noErr, FourD::ExecTokenizedProc(tokens));
+    EXPECT_EQ(83, host.Last().selector);
+    EXPECT_EQ(static_cast<void*>(tokens), Field(host.Last().classic.handle));
+    EXPECT_EQ(-9, FourD::ByteSwapTokens(tokens));
+    EXPECT_EQ(162, host.Last().selector);
+    EXPECT_EQ(static_cast<void*>(tokens), Field(host.Last().classic.handle));
+    EXPECT_EQ(2u, host.Count());
+    DisposeHandle(tokens);
+}
+
+// Every statement the plug-in builds goes through one tokenize-and-run: the text handed over and
+// disposed, no run without tokens, the tokenizer's error passed on.
+TEST(FourDProcessTest, AStatementIsTokenizedThenRunAndNothingRunsWithoutTokens) {
+    FakeHost host(kClassicHost);
+    SInt16 tokenizeError = 0;
+    std::string text;
+    host.onClassic = [&](SInt32 selector, ParameterBlock& b) {
+        if (selector == 82) {
+            Handle h = static_cast<Handle>(b.handle);
+            text.assign(*h, size_t(GetHandleSize(h)));
+            b.error = tokenizeError;
+            b.param1 = 0; // no tokens
+        }
+        return 0;
+    };
+    long live = TBMem_LiveHandles();
+    EXPECT_EQ(paramErr, TokenizeAndRun("ALERT(\"x\")trailing", 10, nullptr));
+    EXPECT_EQ("ALERT(\"x\")", text) << "the given length of the statement";
+    EXPECT_EQ(1u, host.Count()) << "nothing runs without tokens";
+    tokenizeError = -9;
+    EXPECT_EQ(-9, TokenizeAndRun("x", 1, nullptr));
+    EXPECT_EQ(2u, host.Count());
+    EXPECT_EQ(live, TBMem_LiveHandles()) << "the statement's handle is disposed";
 }
 
 TEST(FourDProcessTest, IsProcessDyingUsesTheSameSelectorOnBothEntries) {

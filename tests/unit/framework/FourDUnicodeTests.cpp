@@ -20,6 +20,12 @@
 #define E_ACUTE "\x8E"
 #define CAPITAL_E_ACUTE "\x83"
 #endif
+// A conversion that fails or does not fit leaves an empty string; the Windows builds also answer -50.
+#if defined(KV_TARGET_WIN)
+constexpr short kNotConverted = paramErr;
+#else
+constexpr short kNotConverted = noErr;
+#endif
 namespace {
 
 std::string P(const unsigned char* s) {
@@ -138,10 +144,10 @@ TEST_F(FourDUnicodeTest, HostStringsToBytes) {
     char buffer[16];
     EXPECT_EQ(FourD::CopyFDStringToCString(&string, buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "Caf" E_ACUTE);
-    EXPECT_EQ(FourD::CopyFDStringToCString(&string, buffer, 1), 0);
+    EXPECT_EQ(FourD::CopyFDStringToCString(&string, buffer, 1), kNotConverted);
     EXPECT_STREQ(buffer, "");
     std::strcpy(buffer, "old");
-    EXPECT_EQ(FourD::CopyFDStringToCString(&string, buffer, 4), 0);
+    EXPECT_EQ(FourD::CopyFDStringToCString(&string, buffer, 4), kNotConverted);
     EXPECT_STREQ(buffer, ""); // does not fit: empty rather than cut
     FDStringBlock empty{};
     std::strcpy(buffer, "old");
@@ -187,8 +193,11 @@ TEST_F(FourDUnicodeTest, UniCharArraysToBytes) {
     EXPECT_EQ(FourD::CopyUniCharsToPStr(longUnits.data(), p), 0);
     EXPECT_EQ(p[0], 255); // cut to a length-prefixed string
     UniChar unconvertible[2] = {0x4E2D, 0};
-    EXPECT_EQ(FourD::CopyUniCharsToPStr(unconvertible, p), 0);
+    EXPECT_EQ(FourD::CopyUniCharsToPStr(unconvertible, p), kNotConverted);
     EXPECT_EQ(p[0], 0);
+    char c2[8] = "old";
+    EXPECT_EQ(FourD::CopyUniCharsToChars(unconvertible, c2), kNotConverted);
+    EXPECT_STREQ(c2, "");
 }
 
 #if defined(KV_TARGET_WIN64)

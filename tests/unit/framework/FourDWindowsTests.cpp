@@ -56,7 +56,7 @@ protected:
     } fSaved{};
 };
 
-INSTANTIATE_TEST_SUITE_P(Hosts, FourDWindowsTest, ::testing::Values(0x067F, 0x1130));
+INSTANTIATE_TEST_SUITE_P(Hosts, FourDWindowsTest, ::testing::Values(0x066F, 0x067F, 0x1130));
 
 TEST_P(FourDWindowsTest, WindowKindsAnswerTheirPredicates) {
     WindowRef floating = Window(14);

@@ -163,6 +163,30 @@ TEST_F(StreamTest, HandlesTextsAndDatesMakeTheirWayBack) {
     textBack.SetLength(0);
 }
 
+TEST_F(StreamTest, ATextRecordLongerThanATextKeeps32000CharactersAndReadsPastTheRest) {
+    for (short length : {short(32000), short(32001), short(32767)}) {
+        SCOPED_TRACE(length);
+        SetHandleSize(fHandle, 0);
+        {
+            CHandleStream s(fHandle, 0);
+            ASSERT_EQ(noErr, s.Write(length));
+            std::vector<char> chars(size_t(length), 'k');
+            ASSERT_EQ(noErr, s.WriteData(chars.data(), length));
+            ASSERT_EQ(noErr, s.Write(short(0x1234)));
+        }
+        CHandleStream r(fHandle, 0);
+        CTextBlock text;
+        short next = 0;
+        EXPECT_EQ(noErr, r.Read(&text, 0));
+        EXPECT_EQ(noErr, r.Read(&next));
+        EXPECT_EQ(32000, text.GetLength());
+        EXPECT_EQ(32000, GetHandleSize(text.fHandle));
+        EXPECT_EQ('k', text.GetChar(32000));
+        EXPECT_EQ(0x1234, next) << "the record's last characters were read past";
+        text.SetLength(0);
+    }
+}
+
 TEST_F(StreamTest, TheBaseStreamDoesNothing) {
     struct Plain : CStream {};
     Plain s;

@@ -281,3 +281,33 @@ TEST_F(TypedVarArrayTest, TwoDimensionalLongintsByRowAndColumn) {
 }
 
 } // namespace
+
+// A text whose length says more than its handle holds is read as far as the handle goes.
+TEST(TypedVarTrustTest, ATextIsReadNoFurtherThanItsHandleHolds) {
+    FakeHost host(0x0680);
+    Handle hostText = NewHandle(5);
+    std::memcpy(*hostText, "short", 5);
+    host.onClassic = [&](SInt32 selector, ParameterBlock& b) {
+        if (selector != -19) return 0;
+        auto* value = static_cast<ValueBlock*>(b.handle);
+        value->fKind = kKindText;
+        value->u.fText.fLength = 20000;
+        value->u.fText.fHandle = hostText;
+        return 0;
+    };
+    CFourDTextVar var("vText");
+    EXPECT_EQ(5, var.GetTextLength());
+    Handle copy = nullptr;
+    var.GetTextValue(&copy);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(5, GetHandleSize(copy));
+    char chars[64];
+    var.GetTextValue(chars);
+    EXPECT_STREQ("short", chars);
+    CTextBlock text;
+    var.GetTextValue(&text);
+    EXPECT_EQ(5, text.GetLength());
+    text.SetLength(0);
+    DisposeHandle(copy);
+    DisposeHandle(hostText);
+}

@@ -276,6 +276,20 @@ TEST_F(CMovieTest, RegistryMembershipAndShutDown) {
     EXPECT_FALSE(CMovieFactory::IsAMovie(a));
 }
 
+// Shut-down takes the registry's first movie until none is left, so it needs no memory of its own.
+TEST_F(CMovieTest, ShutDownDestroysEveryMovieLeftInTheRegistry) {
+    CMovie::InitCMovie();
+    CMovie* movies[3] = {nullptr, nullptr, nullptr};
+    for (CMovie*& m : movies)
+        ASSERT_EQ(noErr, CMovieFactory::CreateMovie(&m));
+    CMovieFactory::DestroyMovie(movies[1]);
+    EXPECT_EQ(2, TBQT_LiveMovies());
+    CMovieFactory::DeinitFactory();
+    EXPECT_EQ(0, TBQT_LiveMovies());
+    EXPECT_EQ(nullptr, CMovieFactory::fMovies);
+    CMovie::DeinitCMovie();
+}
+
 TEST_F(CMovieTest, AFailedCreationLeavesNothingBehind) {
     CMovie::InitCMovie();
     CMovie* first = nullptr;

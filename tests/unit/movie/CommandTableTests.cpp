@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "HostSim.h"
 #include "movie/KavimoGlueTable.h"
 #include "movie/KavimoPlug.h"
 
@@ -73,4 +74,33 @@ TEST(CommandTable, OnlyRegisteredCommandsOtherThanTheVersionNeedQuickTime) {
     EXPECT_FALSE(gKavimoPlug.CommandNeedsQuickTime(361, nullptr, nullptr));
     EXPECT_TRUE(gKavimoPlug.CommandNeedsQuickTime(8, nullptr, nullptr));
     EXPECT_TRUE(gKavimoPlug.CommandNeedsQuickTime(9, nullptr, nullptr));
+}
+
+// The host learns the commands from the plug-in's 'KCMD' resource: it lists exactly the table's
+// commands, each under its number with its name, flags, result kind and parameter kinds.
+TEST(CommandTable, TheCommandResourceListsTheTableEntryByEntry) {
+    std::vector<kvh::CommandInfo> listed;
+    std::string error;
+    ASSERT_TRUE(kvh::HostSim::ReadCommandList(listed, error)) << error;
+    std::set<int> seen;
+    for (const kvh::CommandInfo& c : listed) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.number, 1);
+        ASSERT_LE(c.number, kKavimoCommandCount);
+        EXPECT_TRUE(seen.insert(c.number).second) << "listed twice";
+        const CommandEntry& e = gKavimo_GlueTable.fEntries[c.number - 1];
+        const char* name = e.fName; // a copy: the entry is packed
+        ASSERT_NE(nullptr, name) << "command " << c.number << " is an empty slot of the table";
+        EXPECT_EQ(std::string(name), c.name);
+        EXPECT_EQ(UInt32(e.fFlags), c.flags);
+        EXPECT_EQ(UInt8(e.fResultKind), c.resultKind);
+        ASSERT_EQ(size_t(e.fParamCount), c.kinds.size());
+        for (size_t k = 0; k < c.kinds.size(); ++k)
+            EXPECT_EQ(e.fParamKinds[k], c.kinds[k]) << "parameter " << k + 1;
+    }
+    for (int n = 1; n <= kKavimoCommandCount; ++n) {
+        if (gKavimo_GlueTable.fEntries[n - 1].fName) {
+            EXPECT_EQ(1u, seen.count(n)) << "command " << n << " is not listed";
+        }
+    }
 }

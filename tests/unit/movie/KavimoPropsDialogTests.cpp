@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -241,6 +242,50 @@ TEST_F(KavimoPropsDialogTest, EdgeCasesOfTheBoxesAndLists) {
     fProps.placement = 7;
     Run({DialogStep::Click(kCancel)});
     EXPECT_EQ(1, Var(Dialogs().Last(), "__kv_prop_placement_p"));
+}
+
+TEST_F(KavimoPropsDialogTest, TheEventListOffersEveryCodeUnderItsOwnLabel) {
+    const std::pair<SInt32, const char*> events[] = {{0, "Movie Edited"},
+                                                     {1, "Mouse Down"},
+                                                     {2, "Key Down"},
+                                                     {3, "Play Rate Changed"},
+                                                     {4, "Go To Time"},
+                                                     {5, "Volume Changed"},
+                                                     {6, "Step"},
+                                                     {7, "Badge Clicked"},
+                                                     {8, "Click in Movie"},
+                                                     {9, "Custom Button Clicked"},
+                                                     {10, "Selection Start Changed"},
+                                                     {11, "Selection Duration Changed"},
+                                                     {12, "Link to URL"},
+                                                     {14, "Controller Size Changed"},
+                                                     {16, "Enter Node"},
+                                                     {17, "Leave Node"},
+                                                     {18, "Enter Hot Spot"},
+                                                     {19, "Leave Hot Spot"},
+                                                     {20, "Hot Spot Triggered"},
+                                                     {21, "Pan Angle Changed"},
+                                                     {22, "Tilt Angle Changed"},
+                                                     {23, "Field of View Changed"},
+                                                     {24, "View Center Changed"}};
+    EXPECT_FALSE(Run({DialogStep::Click(kCancel)}));
+    kvh::HostDialog* d = Dialogs().Last();
+    const kvh::HostArray& ids = d->arrays["__kv_prop_evt_ids"];
+    const kvh::HostArray& names = d->arrays[kEventNames];
+    ASSERT_EQ(ids.elements.size(), names.elements.size());
+    EXPECT_EQ(std::size(events) + 1, ids.elements.size()) << "element 0 and one row a code";
+    for (const auto& e : events) {
+        size_t row = 0;
+        for (size_t i = 1; i < ids.elements.size(); ++i)
+            if (ids.elements[i].longint == e.first) row = i;
+        ASSERT_NE(0u, row) << "code " << e.first;
+        EXPECT_EQ(e.second, names.elements[row].text) << "code " << e.first;
+        // Toggling that row on stores that code alone.
+        fProps.eventMask = 0;
+        const std::string r = std::to_string(row);
+        EXPECT_TRUE(Run({DialogStep::Click(kEventCheck, {{kEventCheck, r}}), DialogStep::Click(kOK)}));
+        EXPECT_EQ(SInt32(1) << e.first, int(Stored().eventMask)) << e.second;
+    }
 }
 
 TEST_F(KavimoPropsDialogTest, AMissingEventMethodIsWarnedOfAndStillStored) {

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "ToolboxControl.h"
+#include "MacMemory.h"
+#include "framework/utils/FullPaths.h"
 #include "framework/utils/KFiles.h"
 #include "movie/KavimoPlug.h"
 #include "platform/win/WinEntry.h"
@@ -190,5 +192,40 @@ TEST(WinEntry, TheHostWindowIsAWindowOfThisProcessNamedByAPrefixOfTheHostPath) {
     DestroyWindow(window);
     UnregisterClassA(prefix.c_str(), wc.hInstance);
     EXPECT_EQ(nullptr, FindHostWindow("\x01\x02\x03 no such class"));
+}
+// Full paths: a Windows path of more than 255 bytes names nothing and never reaches the library; a
+// specification's full path is its native path, folders ending with '\'.
+TEST_F(WinFilesTest, FullPathsOfMoreThan255BytesAnswerNoSuchVolumeUntouched) {
+    FSSpec spec;
+    std::memset(&spec, 0xAB, sizeof spec);
+    const FSSpec before = spec;
+    std::string tooLong = fRoot + "\\" + std::string(256 - fRoot.size() - 1, 'x');
+    ASSERT_EQ(256u, tooLong.size());
+    EXPECT_EQ(nsvErr, P_FSpLocationFromFullPath(short(tooLong.size()), tooLong.data(), &spec));
+    EXPECT_EQ(0, std::memcmp(&before, &spec, sizeof spec)) << "no specification was made";
+    std::string longest = tooLong.substr(0, 255);
+    EXPECT_NE(nsvErr, P_FSpLocationFromFullPath(short(longest.size()), longest.data(), &spec));
+
+    std::string file = fRoot + "\\Folder\\file.txt";
+    ASSERT_EQ(noErr, P_FSpLocationFromFullPath(short(file.size()), file.data(), &spec));
+    EXPECT_EQ(file, NativePath(spec, noErr));
+    std::string missing = fRoot + "\\Folder\\new.txt";
+    EXPECT_EQ(fnfErr, P_FSpLocationFromFullPath(short(missing.size()), missing.data(), &spec));
+    EXPECT_EQ(missing, NativePath(spec, noErr)) << "a missing file's specification is usable";
+}
+
+TEST_F(WinFilesTest, TheFullPathOfASpecificationFillsTheHandleAndTheLength) {
+    FSSpec folder = Spec(fRoot + "\\Folder", noErr);
+    short length = 0;
+    Handle path = nullptr;
+    ASSERT_EQ(noErr, P_FSpGetFullPath(&folder, &length, &path));
+    ASSERT_NE(nullptr, path) << "created";
+    std::string expected = fRoot + "\\Folder\\";
+    EXPECT_EQ(short(expected.size()), length);
+    EXPECT_EQ(expected, std::string(*path, size_t(GetHandleSize(path))));
+    FSSpec file = Spec(fRoot + "\\Folder\\file.txt", noErr);
+    ASSERT_EQ(noErr, P_FSpGetFullPath(&file, &length, &path));
+    EXPECT_EQ(fRoot + "\\Folder\\file.txt", std::string(*path, size_t(GetHandleSize(path)))) << "resized";
+    DisposeHandle(path);
 }
 #endif
