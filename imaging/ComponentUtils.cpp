@@ -3,6 +3,7 @@
 
 #include "Files.h"
 #include "MacMemory.h"
+#include "QuickTimeComponents.h"
 #include "Resources.h"
 #include "imaging/AtomPaths.h"
 #include "imaging/ComponentUtils.h"
@@ -232,4 +233,20 @@ OSType GetWhatFromEffectParams(QTAtomContainer params) {
     if (!params) return 0;
     if (QTAtomUtils::GetOSType(params, "/what?1", &what) != noErr) return 0;
     return what;
+}
+
+OSErr GetMaxEffectSources(OSType effectType, long* sources) {
+    if (!sources) return paramErr;
+    *sources = 0;
+    ComponentInstance effect = OpenDefaultComponent(FOUR_CHAR_CODE("imdc"), effectType);
+    if (!effect) return OSErr(cantFindHandler);
+    QTAtomContainer description = nullptr;
+    OSErr error = OSErr(ImageCodecGetParameterList(effect, &description));
+    if (description) {
+        long count = 0;
+        if (QTAtomUtils::GetLong(description, "/srcs?1/", &count) == noErr) *sources = count;
+        QTDisposeAtomContainer(description);
+    }
+    CloseComponent(effect);
+    return error;
 }

@@ -60,3 +60,6 @@ void PrintComponentDescription();
 Boolean EffectsListTypeAtomIsInBigEndian();
 // The effect type: the root 'what' atom (ID 1), big-endian; 0 when missing.
 OSType GetWhatFromEffectParams(QTAtomContainer params);
+// The number of sources an effect mixes: the long at "/srcs?1/" of its parameter description (0 when
+// it has none).
+OSErr GetMaxEffectSources(OSType effectType, long* sources);

@@ -3,6 +3,8 @@
 // file type and creator. The Windows builds have no Navigation Services.
 #pragma once
 
+#include "MovieController.h"
+
 #include "Movies.h"
 #include "Navigation.h"
 #include "imaging/QTCatalogues.h"
@@ -82,5 +84,12 @@ void NavGetImageEventProc(NavEventCallbackMessage message, NavCBRecPtr cb, void*
 Boolean NavGetImageFilterProc(AEDesc* item, void* info, void* ud, NavFilterModes mode);
 Boolean NavGetPictFilterProc(AEDesc* item, void* info, void* ud, NavFilterModes mode);
 void NavBasicEventProc(NavEventCallbackMessage message, NavCBRecPtr cb, void* ud);
+// The previews before Mac OS X, which shows its own.
+extern MovieController gPreviewMC;
+Boolean NavGetMoviePreviewProc(NavCBRecPtr cb, void* ud);
+Boolean NavGetImagePreviewProc(NavCBRecPtr cb, void* ud);
+OSErr MakePreviewController(NavCBRecPtr cb);
+// The bytes the first frame of an importer's image takes uncompressed, rows padded to 16 bytes.
+OSErr EstimateFirstFrameBytes(GraphicsImportComponent importer, long* bytes);
 OSErr NavSetLocation(NavDialogRef dialog, const FSSpec* location);
 OSErr NavImportSetSelection(NavDialogRef dialog, const FSSpec* selection);

@@ -7,6 +7,7 @@
 #include "MacMemory.h"
 #include "QuickTime.h"
 #include "framework/utils/StateSavers.h"
+#include "imaging/OffscreenPictures.h"
 
 namespace {
 
@@ -350,23 +351,11 @@ OSErr COffscreenUtils::OffscreenToPict(PicHandle* picture, GWorldPtr world, cons
     if (error == noErr) {
         PixMapHandle pixels = GetGWorldPixMap(working);
         // Our worlds never outgrow what QuickDraw's row-bytes field can state, so the pixels
-        // are always recorded as a pixel map.
+        // are always made into a picture of a pixel map (each build its own way).
         SQTMLPixelsState state(working);
         if (LockPixels(pixels)) {
             SQTMLGWorldSetter current(working, nullptr);
-            Rect b;
-            GetPortBounds(working, &b);
-            ClipRect(&b);
-            OpenCPicParams header = {b, (*description)->hRes, (*description)->vRes, -2, 0, 0};
-            if (PicHandle recorded = OpenCPicture(&header)) {
-                CopyBits(BitsOf(pixels), BitsOf(pixels), &b, &b, srcCopy, nullptr);
-                error = QDError();
-                ClosePicture();
-                if (error != noErr)
-                    KillPicture(recorded);
-                else
-                    *picture = recorded;
-            }
+            error = PixelsToPicture(working, description, picture);
         }
     }
     if (working && working != world) DisposeGWorld(working);

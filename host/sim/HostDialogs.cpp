@@ -294,6 +294,7 @@ SInt16 ModalPass(DialogHost& dialogs, HostDialog& d, CallFields& f, FDEngineBloc
     } else if (!dialogs.NextStep(step)) {
         done = cancelled = true; // nobody is there to answer: the dialog is cancelled
     } else {
+        if (step.decide) step.decide(d, step);
         for (auto& t : step.typed) {
             // A number typed over a longint (a box clicked, an entry or row chosen) stays a longint.
             auto v = d.variables.find(t.first);

@@ -100,6 +100,14 @@ void DeinitXUtils() {
     // The printers came from the released bundle.
     sDebugPrintControl = nullptr;
     sDebugPrintControlHierarchy = nullptr;
+    // The shared world lives as long as the load; only our own 32 by 32 world is disposed.
+    Rect kept = {0, 0, 0, 0};
+    if (gCWMgrPort && IsValidPort(gCWMgrPort)) GetPortBounds(gCWMgrPort, &kept);
+    if (kept.right == 32 && kept.bottom == 32) DisposeGWorld(gCWMgrPort);
+    gCWMgrPort = nullptr;
+    // What the system answered is asked again after a restart.
+    sIsMacOSX = sIsJaguar = sIsPanther = sIsTiger = sIsLeopard = -1;
+    sIsRosetta = 0xFFFF;
 }
 
 Boolean is_pid_native(pid_t pid) {

@@ -256,10 +256,32 @@ void NavGetMovieEventProc(NavEventCallbackMessage message, NavCBRecPtr cb, void*
     }
     case kNavCBEvent: {
         EventRecord* event = cb ? cb->eventData.eventDataParms.event : nullptr;
-        if (event && event->what == kHighLevelEvent) AEProcessAppleEvent(event);
+        if (!event) return;
+        if (event->what == kHighLevelEvent) {
+            AEProcessAppleEvent(event);
+        } else if (gPreviewMC && event->what == mouseDown) {
+            Point local = event->where;
+            GlobalToLocal(&local);
+            MCClick(gPreviewMC, cb->window, local, long(event->when), long(event->modifiers));
+        } else if (gPreviewMC && event->what == nullEvent) {
+            MCIdle(gPreviewMC);
+        }
+        return;
+    }
+    case kNavCBAdjustPreview: {
+        const Boolean* on = cb ? static_cast<const Boolean*>(cb->eventData.eventDataParms.param) : nullptr;
+        if (on && *on && gPreviewMovie) {
+            MakePreviewController(cb);
+        } else if (on && !*on) {
+            if (gPreviewMovie) StopMovie(gPreviewMovie);
+            if (gPreviewMC) DisposeMovieController(gPreviewMC);
+            gPreviewMC = nullptr;
+        }
         return;
     }
     case kNavCBTerminate:
+        if (gPreviewMC) DisposeMovieController(gPreviewMC);
+        gPreviewMC = nullptr;
         if (gPreviewMovie) {
             StopMovie(gPreviewMovie);
             DisposeMovie(gPreviewMovie);
@@ -282,7 +304,7 @@ OSErr NavGetMovieParamBlockDialog(NavImportParamBlock* block) {
     if (!block || !block->chosenFiles) return paramErr;
     NavEventUPP eventProc = NewNavEventUPP(NavGetMovieEventProc);
     // Mac OS X shows its own preview.
-    NavPreviewUPP previewProc = nullptr;
+    NavPreviewUPP previewProc = IsMacOSX() ? nullptr : NewNavPreviewUPP(NavGetMoviePreviewProc);
     NavObjectFilterUPP filterProc = NewNavObjectFilterUPP(NavGetMovieFilterProc);
     UInt32 flags = block->flags ? block->flags : kNavImportByFileType;
     ImporterInfoHandle catalogue = QTUtils_CopySortedMovieImporterInfoHandle();
@@ -425,7 +447,7 @@ void NavGetImageEventProc(NavEventCallbackMessage message, NavCBRecPtr cb, void*
 OSErr NavImportImageParamBlockDialog(NavImportParamBlock* block) {
     if (!block || !block->chosenFiles) return paramErr;
     NavEventUPP eventProc = NewNavEventUPP(NavGetImageEventProc);
-    NavPreviewUPP previewProc = nullptr; // Mac OS X shows its own preview
+    NavPreviewUPP previewProc = IsMacOSX() ? nullptr : NewNavPreviewUPP(NavGetImagePreviewProc);
     NavObjectFilterUPP filterProc = NewNavObjectFilterUPP(NavGetImageFilterProc);
     UInt32 flags = block->flags ? block->flags : kNavImportByFileType;
     ImporterInfoHandle catalogue = QTUtils_CopySortedGraphicImporterInfoHandle();

@@ -44,6 +44,7 @@ ComponentState& State() {
         tb::RegisterStandardCompression();
         tb::RegisterSequenceGrabber();
         tb::RegisterImportExportComponents();
+        tb::RegisterEffects();
         tb::RegisterDataHandlers();
         tb::RegisterMovieControllers();
     }
@@ -154,6 +155,7 @@ void ResetComponents() {
     ResetStandardCompression();
     ResetSequenceGrabber();
     ResetImportExport();
+    ResetMovieExport();
 }
 
 } // namespace tb

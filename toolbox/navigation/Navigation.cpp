@@ -17,6 +17,7 @@ struct __NavDialog {
     FSSpec location{};
     bool hasSelection = false;
     FSSpec selection{};
+    bool previewShowing = false; // a preview procedure was given and the options allow previews
 };
 
 namespace {
@@ -33,6 +34,8 @@ struct NavRecord {
     bool hasLocation = false, hasSelection = false, hasOptions = false;
     std::string location, selection;
     NavDialogOptions options{};
+    long previews = 0;      // calls of the dialog's preview procedure
+    long previewsDrawn = 0; // of them, those that said they drew
 };
 
 NavScript& Script() {
@@ -139,7 +142,8 @@ OSErr FillReply(NavReplyRecord* reply, const std::vector<std::string>& chosen, b
 
 // The dialog's run, shared by the open and save dialogs; answers whether the script chose files.
 bool RunDialog(__NavDialog* dialog, NavDialogOptions* options, NavEventUPP eventProc,
-               NavObjectFilterUPP filterProc, bool lists, void* ud, NavScript* script) {
+               NavObjectFilterUPP filterProc, bool lists, void* ud, NavScript* script,
+               NavPreviewUPP previewProc = nullptr) {
     NavRecord& record = Record();
     ++record.dialogs;
     record.listed.clear();
@@ -177,6 +181,20 @@ bool RunDialog(__NavDialog* dialog, NavDialogOptions* options, NavEventUPP event
     Notify(eventProc, kNavCBEvent, &cb, ud);
     cb.eventData.eventDataParms.event = nullptr;
     bool chosen = !script->cancel && !script->chosen.empty();
+    // The file about to be chosen is selected and previewed, when the dialog shows previews.
+    if (previewProc && options && (options->dialogOptionFlags & kNavAllowPreviews) && chosen &&
+        TBFiles_PathToFSSpec(script->chosen.front().c_str(), &dialog->selection) == noErr) {
+        dialog->hasSelection = true;
+        dialog->previewShowing = true;
+        ++record.previews;
+        if (previewProc(&cb, ud)) ++record.previewsDrawn;
+        Boolean showing = true;
+        cb.eventData.eventDataParms.param = &showing;
+        Notify(eventProc, kNavCBAdjustPreview, &cb, ud);
+        cb.eventData.eventDataParms.event = &idle;
+        Notify(eventProc, kNavCBEvent, &cb, ud);
+        cb.eventData.eventDataParms.event = nullptr;
+    }
     cb.userAction = chosen ? kNavUserActionOpen : kNavUserActionCancel;
     Notify(eventProc, chosen ? kNavCBAccept : kNavCBCancel, &cb, ud);
     Notify(eventProc, kNavCBTerminate, &cb, ud);
@@ -201,8 +219,8 @@ OSErr NavGetDefaultDialogOptions(NavDialogOptions* dialogOptions) {
 }
 
 OSErr NavGetFile(AEDesc* defaultLocation, NavReplyRecord* reply, NavDialogOptions* dialogOptions,
-                 NavEventUPP eventProc, NavPreviewUPP, NavObjectFilterUPP filterProc, NavTypeListHandle,
-                 void* callBackUD) {
+                 NavEventUPP eventProc, NavPreviewUPP previewProc, NavObjectFilterUPP filterProc,
+                 NavTypeListHandle, void* callBackUD) {
     if (!reply) return paramErr;
     ClearReply(reply);
     __NavDialog dialog;
@@ -213,7 +231,7 @@ OSErr NavGetFile(AEDesc* defaultLocation, NavReplyRecord* reply, NavDialogOption
     }
     NavScript script;
     bool several = dialogOptions && (dialogOptions->dialogOptionFlags & kNavAllowMultipleFiles);
-    if (!RunDialog(&dialog, dialogOptions, eventProc, filterProc, true, callBackUD, &script))
+    if (!RunDialog(&dialog, dialogOptions, eventProc, filterProc, true, callBackUD, &script, previewProc))
         return userCanceledErr;
     return FillReply(reply, script.chosen, several);
 }
@@ -249,8 +267,16 @@ OSErr NavCustomControl(NavDialogRef dialog, NavCustomControlMessage selector, vo
         return noErr;
     case kNavCtlIsPreviewShowing:
         if (!parms) return paramErr;
-        *static_cast<Boolean*>(parms) = false;
+        *static_cast<Boolean*>(parms) = dialog->previewShowing;
         return noErr;
+    case kNavCtlGetSelection: {
+        if (!parms) return paramErr;
+        AEDescList* list = static_cast<AEDescList*>(parms);
+        OSErr error = AECreateList(nullptr, 0, false, list);
+        if (error == noErr && dialog->hasSelection)
+            error = AEPutPtr(list, 0, typeFSS, &dialog->selection, sizeof dialog->selection);
+        return error;
+    }
     default:
         return paramErr;
     }
@@ -299,4 +325,8 @@ Boolean TBNav_LastOptions(NavDialogOptions* options) {
     if (!options || !Record().hasOptions) return false;
     *options = Record().options;
     return true;
+}
+
+long TBNav_PreviewCount(Boolean drawnOnly) {
+    return drawnOnly ? Record().previewsDrawn : Record().previews;
 }

@@ -207,3 +207,22 @@ TEST(TargetedComponentsTest, DisposingARecordFreesItsArray) {
 }
 
 } // namespace
+
+TEST(ComponentUtilsEffectsTest, EffectsCountTheirSources) {
+    TBControl_Reset();
+    const struct {
+        OSType effect;
+        OSErr result;
+        long sources;
+    } cases[] = {{FOUR_CHAR_CODE("dslv"), noErr, 2},
+                 {FOUR_CHAR_CODE("blur"), noErr, 1},
+                 {FOUR_CHAR_CODE("fire"), noErr, 0}, // no 'srcs' atom
+                 {FOUR_CHAR_CODE("none"), OSErr(-2003), 0}};
+    for (const auto& c : cases) {
+        long sources = -1;
+        EXPECT_EQ(c.result, GetMaxEffectSources(c.effect, &sources));
+        EXPECT_EQ(c.sources, sources);
+    }
+    EXPECT_EQ(paramErr, GetMaxEffectSources(FOUR_CHAR_CODE("dslv"), nullptr));
+    TBControl_Reset();
+}

@@ -226,3 +226,41 @@ TEST(QTFormatTest, TextListsKeepEachLanguage) {
     EXPECT_FALSE(ParseTextList(Bytes(flat.begin(), flat.end() - 1), cut));
     EXPECT_EQ(2u, cut.size());
 }
+
+TEST(QTFormatTest, CompositionOffsetsPickTheSampleShownAndAreKeptWhenTheyCoverEverySample) {
+    // Decoding order I P B B, shown I B B P: each frame lasts 10.
+    MovieBuilder b;
+    b.AddVideoTrack(2, 2, 100)
+        .Frame(1, 10)
+        .Frame(2, 10)
+        .Frame(3, 10)
+        .Frame(4, 10)
+        .CompositionOffsets({10, 30, 0, 0})
+        .SyncSamples({1});
+    MovieData m;
+    ASSERT_EQ(noErr, Read(b.Build(), m));
+    const auto& table = m.tracks[0].media.samples;
+    ASSERT_EQ(3u, table.compositionOffsets.size());
+    struct Case {
+        uint64_t time;
+        uint32_t sample;
+    } cases[] = {{10, 0}, {19, 0}, {20, 2}, {30, 3}, {45, 1}};
+    for (const Case& c : cases) {
+        uint32_t index = 99;
+        ASSERT_TRUE(table.DisplaySampleAtTime(c.time, index)) << c.time;
+        EXPECT_EQ(c.sample, index) << c.time;
+    }
+    uint32_t index = 0;
+    EXPECT_FALSE(table.DisplaySampleAtTime(5, index)) << "before the first frame shown";
+    EXPECT_FALSE(table.DisplaySampleAtTime(50, index)) << "after the last";
+    const fixtures::Bytes file = b.Build();
+    const AtomSpan moov = fixtures::FindAtom(file, Code("moov"));
+    EXPECT_EQ(Bytes(file.begin() + long(moov.offset), file.begin() + long(moov.offset + moov.size)),
+              Rewritten(m));
+    // Offsets that do not cover every sample are dropped.
+    MovieBuilder shorter;
+    shorter.AddVideoTrack(2, 2, 100).Frame(1, 10).Frame(2, 10).CompositionOffsets({10});
+    MovieData cut;
+    ASSERT_EQ(noErr, Read(shorter.Build(), cut));
+    EXPECT_TRUE(cut.tracks[0].media.samples.compositionOffsets.empty());
+}

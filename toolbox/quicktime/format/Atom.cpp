@@ -141,6 +141,7 @@ AtomFactory MakeMovieFactory() {
     f.Register(FCC("stco"), [] { return std::make_unique<StcoAtom>(false); });
     f.Register(FCC("co64"), [] { return std::make_unique<StcoAtom>(true); });
     f.Register(FCC("stss"), Make<StssAtom>());
+    f.Register(FCC("ctts"), Make<CttsAtom>());
     f.Register(FCC("udta"), Make<UserDataAtom>());
     return f;
 }

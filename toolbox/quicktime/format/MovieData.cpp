@@ -32,6 +32,31 @@ bool SampleTable::SampleAtTime(uint64_t time, uint32_t& index, uint64_t& start, 
     return false;
 }
 
+bool SampleTable::DisplaySampleAtTime(uint64_t time, uint32_t& index) const {
+    if (compositionOffsets.empty()) return false;
+    // Walk the samples in decoding order with their offsets: the latest display start not after `time`.
+    int64_t best = -1;
+    bool found = false;
+    uint64_t decode = 0;
+    uint32_t sample = 0;
+    size_t run = 0;
+    uint32_t leftInRun = compositionOffsets[0].count;
+    for (const auto& e : timeToSample)
+        for (uint32_t i = 0; i < e.count && sample < sampleCount; ++i, ++sample, decode += e.duration) {
+            while (leftInRun == 0 && run + 1 < compositionOffsets.size())
+                leftInRun = compositionOffsets[++run].count;
+            const int64_t shown = int64_t(decode) + (leftInRun ? compositionOffsets[run].offset : 0);
+            if (leftInRun) --leftInRun;
+            if (shown <= int64_t(time) && shown >= best) {
+                best = shown;
+                index = sample;
+                // Shown for its own duration.
+                found = int64_t(time) < shown + int64_t(e.duration);
+            }
+        }
+    return found;
+}
+
 bool SampleTable::SampleTiming(uint32_t index, uint64_t& start, uint32_t& duration) const {
     uint64_t t = 0;
     uint32_t first = 0;
@@ -157,6 +182,12 @@ OSErr SampleTableFromAtoms(const ContainerAtom& stbl, SampleTable& t) {
         t.hasSyncTable = true;
         t.syncSamples = stss->fSamples;
     }
+    if (const auto* ctts = stbl.Get<CttsAtom>(FCC("ctts"))) {
+        uint64_t covered = 0;
+        for (const auto& e : ctts->fEntries)
+            covered += e.count;
+        if (covered == t.sampleCount) t.compositionOffsets = ctts->fEntries;
+    }
     return noErr;
 }
 
@@ -239,6 +270,14 @@ std::unique_ptr<ContainerAtom> StblAtoms(const SampleTable& t, bool wideOffsets)
     auto stts = Make<SttsAtom>();
     stts->fEntries = t.timeToSample;
     stbl->Add(std::move(stts));
+    uint64_t offsetsCover = 0;
+    for (const auto& e : t.compositionOffsets)
+        offsetsCover += e.count;
+    if (!t.compositionOffsets.empty() && offsetsCover == t.sampleCount) {
+        auto ctts = Make<CttsAtom>();
+        ctts->fEntries = t.compositionOffsets;
+        stbl->Add(std::move(ctts));
+    }
     if (t.hasSyncTable) {
         auto stss = Make<StssAtom>();
         stss->fSamples = t.syncSamples;

@@ -21,11 +21,16 @@ struct SampleTable {
     std::vector<uint64_t> chunkOffsets;
     bool hasSyncTable = false;         // without one every sample is a sync sample
     std::vector<uint32_t> syncSamples; // 1-based
+    // Empty: samples are shown in decoding order. Kept only when it covers every sample.
+    std::vector<CompositionOffsetEntry> compositionOffsets;
 
     uint32_t SampleSize(uint32_t index) const { return constantSize ? constantSize : sizes[index]; }
     uint64_t TotalDuration() const;
     // The sample (0-based) that holds a media time, its start and duration; false past the end.
     bool SampleAtTime(uint64_t time, uint32_t& index, uint64_t& start, uint32_t& duration) const;
+    // The sample (0-based) shown at a media time when the samples have composition offsets: the last
+    // to start at or before it, while it lasts. False without offsets, or when none is shown then.
+    bool DisplaySampleAtTime(uint64_t time, uint32_t& index) const;
     // The start and duration of a sample (0-based); false past the last.
     bool SampleTiming(uint32_t index, uint64_t& start, uint32_t& duration) const;
     // Where a sample lies: its chunk (0-based), offset in the data, and description index (1-based).

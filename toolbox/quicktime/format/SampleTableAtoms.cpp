@@ -127,6 +127,28 @@ void StcoAtom::WritePayload(Bytes& out) const {
     }
 }
 
+OSErr CttsAtom::Parse(BEReader& in, const ParseContext&) {
+    fHeader.Read(in);
+    uint32_t count = 0;
+    if (!ReadCount(in, 8, count)) return invalidSampleTable;
+    fEntries.resize(count);
+    for (auto& e : fEntries) {
+        e.count = in.U32();
+        e.offset = int32_t(in.U32());
+    }
+    in.Skip(in.Remaining());
+    return in.ok() ? noErr : invalidSampleTable;
+}
+
+void CttsAtom::WritePayload(Bytes& out) const {
+    fHeader.Write(out);
+    AppendBE32(out, uint32_t(fEntries.size()));
+    for (const auto& e : fEntries) {
+        AppendBE32(out, e.count);
+        AppendBE32(out, uint32_t(e.offset));
+    }
+}
+
 OSErr StssAtom::Parse(BEReader& in, const ParseContext&) {
     fHeader.Read(in);
     uint32_t count = 0;

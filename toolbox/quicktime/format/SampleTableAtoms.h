@@ -75,6 +75,23 @@ public:
     std::vector<uint64_t> fOffsets;
 };
 
+// Composition offsets: how far after its decoding time each sample is shown (for codecs that store
+// frames out of display order).
+struct CompositionOffsetEntry {
+    uint32_t count = 0;
+    int32_t offset = 0;
+};
+
+class CttsAtom : public Atom {
+public:
+    CttsAtom() : Atom(FCC("ctts")) {}
+    OSErr Parse(BEReader& in, const ParseContext&) override;
+    void WritePayload(Bytes& out) const override;
+    OSErr DamageError() const override { return invalidSampleTable; }
+    FullHeader fHeader;
+    std::vector<CompositionOffsetEntry> fEntries;
+};
+
 class StssAtom : public Atom {
 public:
     StssAtom() : Atom(FCC("stss")) {}
