@@ -44,6 +44,22 @@ enum : long {
     movieImportResultUsedMultipleTracks = 8,
 };
 
+// How a graphics importer reports the progress of a long draw.
+typedef OSErr (*ICMProgressProcPtr)(short message, Fixed completeness, long refcon);
+struct ICMProgressProcRecord {
+    ICMProgressProcPtr progressProc;
+    long progressRefCon;
+};
+typedef ICMProgressProcRecord* ICMProgressProcRecordPtr;
+
+// Graphics importer flags.
+enum : long {
+    kGraphicsImporterDontDoGammaCorrection = 1L << 0,
+    kGraphicsImporterTrustResolutionFromFile = 1L << 1,
+    kGraphicsImporterEnableSubPixelPositioning = 1L << 2,
+    kGraphicsImporterDontUseColorMatching = 1L << 3,
+};
+
 #define QT_FUNCTION QT_DECLARE
 #include "lists/GraphicsExport.inc"
 #include "lists/GraphicsImport.inc"
