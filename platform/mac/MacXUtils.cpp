@@ -103,6 +103,11 @@ void DeinitXUtils() {
     // What the system answered is asked again after a restart.
     sIsMacOSX = sIsJaguar = sIsPanther = sIsTiger = sIsLeopard = -1;
     sIsRosetta = 0xFFFF;
+    // The shared world lives as long as the load; only our own 32 by 32 world is disposed.
+    Rect kept = {0, 0, 0, 0};
+    if (gCWMgrPort && IsValidPort(gCWMgrPort)) GetPortBounds(gCWMgrPort, &kept);
+    if (kept.right == 32 && kept.bottom == 32) DisposeGWorld(gCWMgrPort);
+    gCWMgrPort = nullptr;
 }
 
 Boolean is_pid_native(pid_t pid) {
@@ -193,8 +198,8 @@ void WaitUntilButtonIsPressedAndReleased() {
 CBusyCursor* CBusyCursor::fCurrentTask = nullptr;
 
 CBusyCursor::CBusyCursor(SInt16 cursorID, SInt16 delay, SInt16 interval)
-    : fFrame(0), fInterval(interval), fDeadline(SInt32(TickCount()) + delay), fCursorList(nullptr) {
-    (void)cursorID;
+    : fDeadline(SInt32(TickCount()) + delay), fCursorList(nullptr) {
+    (void)cursorID, (void)interval;
     if (fCurrentTask) return;
     if (CursHandle watch = GetCursor(watchCursor)) SetCursor(*watch);
 }

@@ -155,6 +155,7 @@ void ResetComponents() {
     ResetStandardCompression();
     ResetSequenceGrabber();
     ResetImportExport();
+    ResetMovieExport();
 }
 
 } // namespace tb

@@ -15,6 +15,7 @@
 #include "internal/ByteOrder.h"
 #include "internal/ComponentRegistry.h"
 #include "internal/GraphicsExporter.h"
+#include "MediaFiles.h"
 #include "internal/ImporterState.h"
 #include "TextImport.h"
 
@@ -29,8 +30,9 @@ struct ImportExportSpec {
     std::vector<MimeEntry> entries;
     OSType fileType = 0; // exporters: 0 makes the default file type call fail
     OSType creator = 0;
-    OSType extension = 0;       // movie exporters: the extension of the files they write
-    OSType sourceMediaType = 0; // movie exporters: the media type they export
+    OSType extension = 0;            // movie exporters: the extension of the files they write
+    OSType sourceMediaType = 0;      // movie exporters: the media type they export
+    std::vector<std::string> claims; // movie importers: further extensions they take, published nowhere
 };
 
 using InstanceData = tb::ImporterState;
@@ -141,6 +143,29 @@ bool ClaimsFile(Component c, const ImportExportSpec& spec, const FSSpec* file) {
     std::string extension = Lower(name.substr(dot + 1));
     for (const MimeEntry& e : spec.entries)
         if (Lower(e.ext) == extension) return true;
+    for (const std::string& e : spec.claims)
+        if (e == extension) return true;
+    return false;
+}
+
+// The still-image movie importer takes what a graphics importer takes.
+bool GraphicsImporterClaims(const FSSpec* file) {
+    for (auto& entry : Specs()) {
+        ComponentDescription d;
+        if (GetComponentInfo(entry.first, &d, nullptr, nullptr, nullptr) != noErr ||
+            d.componentType != GraphicsImporterComponentType)
+            continue;
+        if (ClaimsFile(entry.first, entry.second, file)) return true;
+        if (!(d.componentFlags & movieImportSubTypeIsFileExtension)) continue;
+        std::string name(reinterpret_cast<const char*>(file->name + 1), file->name[0]);
+        size_t dot = name.rfind('.');
+        char ext[5];
+        tb::WriteBE32(ext, d.componentSubType);
+        ext[4] = 0;
+        std::string alias = ext;
+        alias.erase(alias.find_last_not_of(' ') + 1);
+        if (dot != std::string::npos && Lower(name.substr(dot + 1)) == Lower(alias)) return true;
+    }
     return false;
 }
 
@@ -218,18 +243,42 @@ void RegisterImportExportComponents() {
     Component wave = Register(eat, "WAVE", inPlace | list | validate, "WAVE",
                               {{"WAVE audio", "audio/x-wav", "wav"}}, true);
     Register(eat, "wav ", inPlace | extension, "WAVE", {}, false, 0, 0, wave);
-    Register(eat, "MP3 ", inPlace, "", {}, false);
+    Component aiff = Register(eat, "AIFF", inPlace | list | validate, "AIFF",
+                              {{"AIFF audio", "audio/x-aiff", "aif"},
+                               {"AIFF audio", "audio/x-aiff", "aiff"},
+                               {"AIFF-C audio", "audio/x-aiff", "aifc"}},
+                              true);
+    (void)aiff;
+    Component mp3 = Register(eat, "MP3 ", inPlace, "", {}, false);
+    Specs()[mp3].claims = {"mp3"};
+    Register(eat, "mpg4", inPlace | list, "MPEG-4",
+             {{"MPEG-4 movie", "video/mp4", "mp4"},
+              {"MPEG-4 video", "video/x-m4v", "m4v"},
+              {"MPEG-4 audio", "audio/mp4", "m4a"}},
+             true);
+    Register(eat, "VfW ", inPlace | list, "AVI", {{"AVI movie", "video/avi", "avi"}}, true);
     // Text files make a new movie: the importer cannot import in place.
     Register(eat, "TEXT", hasMovieImportUserInterface | list | validate, "Text",
              {{"Text", "text/plain", "txt"}}, true);
-    Register(eat, "grip", inPlace | list, "Image", {}, false);
+    Component stills = Register(eat, "grip", inPlace | list, "Image", {}, false);
+    Specs()[stills].claims = {"gif", "tif", "tiff", "bmp", "jpeg"}; // the media layer reads these too
 
-    Component movieExporter = Register(FOUR_CHAR_CODE("spit"), "MooV", 0, "QuickTime Movie", {}, false);
+    const OSType spit = MovieExportType;
+    const UInt32 files = canMovieExportFiles;
+    Component movieExporter =
+        Register(spit, "MooV", files | hasMovieExportUserInterface, "QuickTime Movie", {}, false);
     Specs()[movieExporter].extension = FOUR_CHAR_CODE("mov ");
-    Component mpeg4 =
-        Register(FOUR_CHAR_CODE("spit"), "MPG4", movieExportMustGetSourceMediaType, "MPEG-4", {}, false);
+    Component mpeg4 = Register(spit, "MPG4", files | movieExportMustGetSourceMediaType, "MPEG-4", {}, false);
     Specs()[mpeg4].extension = FOUR_CHAR_CODE("mp4 ");
     Specs()[mpeg4].sourceMediaType = FOUR_CHAR_CODE("vide");
+    Component aiffExporter =
+        Register(spit, "AIFF", files | movieExportMustGetSourceMediaType, "AIFF", {}, false);
+    Specs()[aiffExporter].extension = FOUR_CHAR_CODE("aif ");
+    Specs()[aiffExporter].sourceMediaType = FOUR_CHAR_CODE("soun");
+    Component waveExporter =
+        Register(spit, "WAVE", files | movieExportMustGetSourceMediaType, "WAVE", {}, false);
+    Specs()[waveExporter].extension = FOUR_CHAR_CODE("wav ");
+    Specs()[waveExporter].sourceMediaType = FOUR_CHAR_CODE("soun");
 
     Register(grex, "base", 0, "Base Graphics Exporter", {}, false);
     Register(grex, "JPEG", list, "JPEG", {{"JPEG Image", "image/jpeg", "jpg"}}, true, FOUR_CHAR_CODE("JPEG"),
@@ -241,7 +290,6 @@ void RegisterImportExportComponents() {
              FOUR_CHAR_CODE("PICT"), FOUR_CHAR_CODE("ogle"));
     Register(grex, "TIFF", list, "TIFF", {{"TIFF Image", "image/tiff", "tif"}}, true, FOUR_CHAR_CODE("TIFF"),
              FOUR_CHAR_CODE("ogle"));
-    Register(MovieExportType, "MooV", 0, "QuickTime Movie", {}, false);
 }
 
 Component GraphicsImporterClaimingFile(const FSSpec* file) {
@@ -425,7 +473,8 @@ OSErr GetMovieImporterForDataRef(OSType dataRefType, Handle dataRef, long, Compo
             auto t = specs.find(target);
             if (t != specs.end()) spec = &t->second;
         }
-        if (ClaimsFile(c, *spec, &file)) {
+        if (ClaimsFile(c, *spec, &file) ||
+            (d.componentSubType == GraphicsImporterComponentType && GraphicsImporterClaims(&file))) {
             *importer = c;
             return noErr;
         }
@@ -465,11 +514,14 @@ ComponentResult MovieImportFile(MovieImportComponent ci, const FSSpec* theFile, 
     InstanceData* data = MovieImporterData(ci, &subtype, nullptr);
     if (!data) return badComponentInstance;
     if (!theFile || !theMovie) return paramErr;
-    if (subtype != FOUR_CHAR_CODE("TEXT")) return badComponentSelector; // only text files import here
+    if (subtype == MovieFileType) return badComponentSelector; // movies open, they are not imported
     if ((inFlags & movieImportMustUseTrack) && !targetTrack) return paramErr;
     Track target = (inFlags & movieImportMustUseTrack) ? targetTrack : nullptr;
-    return tb::ImportTextFile(*theFile, theMovie, target, atTime, data->progressProc, data->progressRefcon,
-                              usedTrack, addedDuration);
+    if (subtype == FOUR_CHAR_CODE("TEXT"))
+        return tb::ImportTextFile(*theFile, theMovie, target, atTime, data->progressProc,
+                                  data->progressRefcon, usedTrack, addedDuration);
+    return tb::ImportMediaFile(*theFile, theMovie, target, atTime, data->progressProc, data->progressRefcon,
+                               usedTrack, addedDuration);
 }
 
 long TBQT_ImportDialogCount(void) {

@@ -23,10 +23,13 @@ enum : OSType {
 // Component flags of importers and exporters.
 enum : UInt32 {
     hasMovieImportUserInterface = 1L << 2,
+    canMovieExportFiles = 1L << 4,
+    hasMovieExportUserInterface = 1L << 5,
     canMovieImportValidateFile = 1L << 9,
     canMovieImportInPlace = 1L << 11,
     movieImportSubTypeIsFileExtension = 1L << 12,
     hasMovieImportMIMEList = 1L << 14,
+    movieExportNeedsResourceFork = 1L << 17,
     movieExportMustGetSourceMediaType = 1L << 19,
     cmpIsMissing = 1L << 29,
 };

@@ -36,6 +36,7 @@ void RegisterSequenceGrabber();
 // Registers the built-in graphics importers, movie importers and graphics exporters.
 void RegisterImportExportComponents();
 void ResetImportExport();
+void ResetMovieExport();
 void RegisterDataHandlers();
 void RegisterEffects();          // the video effects ('imdc') and their parameter descriptions
 void RegisterMovieControllers(); // the standard and QuickTime VR movie controllers
