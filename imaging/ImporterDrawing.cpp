@@ -68,7 +68,7 @@ private:
 };
 
 void DisposeTable(CTabHandle table) {
-    if (table) DisposeCTable(table);
+    if (table) QTMLDisposeCTable(table);
 }
 
 } // namespace
@@ -102,7 +102,7 @@ void CImporter::RepairIndexed() {
         if (seed == 34 || seed == 36 || seed == 40) {
             (*imageDesc)->depth = short(seed - 32);
             (*imageDesc)->clutID = short(seed);
-            CTabHandle grey = GetCTable(short(seed));
+            CTabHandle grey = QTMLGetCTable(short(seed));
             SetImageDescriptionCTable(imageDesc, grey);
             DisposeTable(grey);
             repairFlags |= 1;
@@ -187,7 +187,7 @@ OSErr CImporter::DrawOnOffscreen(GWorldPtr world, long quality, long mode, const
         QTMLRGBForeColor(&black);
         Rect box;
         QTMLGetPortBounds(world, &box);
-        EraseRect(&box);
+        QTMLEraseRect(&box);
         long savedMode = 0;
         RGBColor savedColor = white;
         UInt32 savedQuality = 0;
