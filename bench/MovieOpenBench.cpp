@@ -1,49 +1,36 @@
-// Opening a long movie: generates (once, into the build folder) movies of ten minutes and one hour at
-// 30 frames a second with video, sound and text tracks and annotations, then opens each repeatedly
-// through the Movie Toolbox ('alis' data references) and, when the plug-in registers it, through
-// KV_NewMovieFromFile, reading the duration, the dimensions and the annotations each time. Prints the
-// time per open, the bytes each open read (sample bytes: none), and ffprobe's time on the same file.
+// Opening and inspecting a one-hour movie as whole processes: `kvhost run` of a script that opens the
+// movie, reads its duration, time scale, dimensions, annotation types and name and frees it, next to
+// `ffprobe -show_format -show_streams` on the same file. Each program runs several times, alternating;
+// prints the medians of wall time and peak memory (resident set) side by side.
+// Usage: bench_movie_open [--runs N] [--folder DIR]
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "HostSim.h"
-#include "MacMemory.h"
-#include "QuickTime.h"
-#include "ToolboxControl.h"
+#include "BenchSupport.h"
 #include "tests/fixtures/MovieFixtures.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using fixtures::Code;
 using fixtures::TextCode;
 
-struct Options {
-    std::string folder;
-    int opens = 200;
-    int probes = 20;
-};
-
-double Microseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
-}
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-// `minutes` of 30 fps video (8 x 6 'raw ' frames, one size per frame as compressed video has), 8 kHz
-// sound and one caption a second, with four annotations.
-bool Generate(const std::string& path, int minutes) {
-    const uint32_t seconds = uint32_t(minutes) * 60;
+// One hour at 30 frames a second (8 x 6 'raw ' frames, one size per frame as compressed video has),
+// 8 kHz sound and one caption a second, with four annotations.
+bool Generate(const std::string& path) {
+    const uint32_t seconds = 3600;
     fixtures::MovieBuilder b;
     b.TimeScale(600)
         .Dates(3800000000u, 3800000000u)
@@ -60,180 +47,162 @@ bool Generate(const std::string& path, int minutes) {
     return b.WriteFile(path);
 }
 
-std::string Annotation(UserData ud, OSType type) {
-    Handle h = NewHandle(0);
-    std::string s;
-    if (GetUserDataText(ud, h, type, 1, langEnglish) == noErr) s.assign(*h, size_t(GetHandleSize(h)));
-    DisposeHandle(h);
-    return s;
+struct Run {
+    double milliseconds = 0;
+    double mebibytes = 0; // peak resident set
+    int status = -1;
+};
+
+// Runs the program with its output to `output` (or nowhere); the child's own peak memory from wait4.
+// A forked child starts from its parent's resident set, which is why this process stays small: it
+// links no platform layer and writes the movie in a child of its own.
+Run Spawn(const std::vector<std::string>& argv, const std::string& output = "/dev/null") {
+    Run r;
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const auto start = bench::Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int none = open("/dev/null", O_WRONLY);
+        if (out < 0 || none < 0 || dup2(out, 1) < 0 || dup2(none, 2) < 0) _exit(127);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    if (wait4(pid, &status, 0, &usage) != pid) return r;
+    r.milliseconds = bench::Milliseconds(bench::Clock::now() - start);
+    r.mebibytes = double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    return r;
 }
 
-// One open through the Movie Toolbox with what the commands read: false when it failed.
-bool OpenOnce(const FSSpec& spec, TimeValue& duration, Rect& box, std::string& name) {
-    AliasHandle alias = nullptr;
-    if (QTNewAlias(&spec, &alias, true) != noErr) return false;
-    Movie m = nullptr;
-    short id = 0;
-    const OSErr err = NewMovieFromDataRef(&m, newMovieActive, &id, reinterpret_cast<Handle>(alias),
-                                          AliasDataHandlerSubType);
-    DisposeHandle(reinterpret_cast<Handle>(alias));
-    if (err != noErr) return false;
-    duration = GetMovieDuration(m);
-    GetMovieBox(m, &box);
-    for (long i = 1; Track t = GetMovieIndTrackType(m, i, VisualMediaCharacteristic,
-                                                    movieTrackCharacteristic | movieTrackEnabledOnly);
-         ++i) {
-        Fixed w = 0, h = 0;
-        GetTrackDimensions(t, &w, &h);
-    }
-    UserData ud = GetMovieUserData(m);
-    for (OSType t = OSType(GetNextUserDataType(ud, 0)); t; t = OSType(GetNextUserDataType(ud, t)))
-        if (t == TextCode("nam")) name = Annotation(ud, t);
-    DisposeMovie(m);
-    return true;
+// Writes the movie in a child process, so this one never holds it.
+bool GenerateApart(const std::string& path) {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) _exit(Generate(path) ? 0 : 1);
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BenchToolbox(const std::string& path, const Options& options) {
-    FSSpec spec = {};
-    if (TBFiles_PathToFSSpec(path.c_str(), &spec) != noErr) {
-        std::printf("  toolbox: cannot name %s\n", path.c_str());
-        return;
-    }
-    TimeValue duration = 0;
-    Rect box = {};
-    std::string name;
-    TBQT_ResetIOCounters();
-    if (!OpenOnce(spec, duration, box, name)) {
-        std::printf("  toolbox: the movie does not open (error %d)\n", GetMoviesError());
-        return;
-    }
-    const long bytesPerOpen = TBQT_BytesRead(), sampleBytes = TBQT_SampleBytesRead();
-    const auto start = Clock::now();
-    for (int i = 0; i < options.opens; ++i)
-        OpenOnce(spec, duration, box, name);
-    const double perOpen = Microseconds(Clock::now() - start) / options.opens;
-    std::printf(
-        "  Movie Toolbox ('alis'):  %9.1f us per open  (%d opens; duration %ld/600 s, box %dx%d, \"%s\")\n",
-        perOpen, options.opens, long(duration), box.right - box.left, box.bottom - box.top, name.c_str());
-    std::printf("                           %ld bytes read per open, %ld of them sample data\n", bytesPerOpen,
-                sampleBytes);
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
-// Through the plug-in, when its build registers the command.
-void BenchPlugin(const std::string& path, const Options& options) {
-    kvh::HostSim host;
-    if (!host.Load()) {
-        std::printf("  plug-in: not loaded (%s); skipped\n", host.LoadError().c_str());
-        return;
-    }
-    if (!host.FindCommand("KV_NewMovieFromFile")) {
-        std::printf("  plug-in: KV_NewMovieFromFile is not registered; skipped\n");
-        host.Unload();
-        return;
-    }
-    host.Init();
-    char hfs[2048];
-    if (TBFiles_PosixToHFSPath(path.c_str(), hfs, sizeof hfs) != noErr) {
-        std::printf("  plug-in: no full path for %s\n", path.c_str());
-        host.Unload();
-        return;
-    }
-    using kvh::Value;
-    double width = 0, height = 0;
-    SInt32 duration = 0, failures = 0;
-    std::string name;
-    auto once = [&] {
-        kvh::CallResult open = host.Call("KV_NewMovieFromFile", {Value::Longint(0), Value::Text(hfs)});
-        const SInt32 movie = open.values.empty() ? 0 : open.values[0].longint;
-        if (open.result != 0 || movie == 0) return ++failures, void();
-        kvh::CallResult d = host.Call("KV_GetDuration", {Value::Longint(movie), Value::Longint(0)});
-        if (d.values.size() > 1) duration = d.values[1].longint;
-        kvh::CallResult dims =
-            host.Call("KV_GetMovieDimensions", {Value::Longint(movie), Value::Real(0), Value::Real(0)});
-        if (dims.values.size() > 2) width = dims.values[1].real, height = dims.values[2].real;
-        kvh::CallResult ann = host.Call("KV_GetMovieAnnotation",
-                                        {Value::Longint(movie), Value::String("\xA9nam"), Value::Text("")});
-        if (ann.values.size() > 2) name = ann.values[2].text;
-        host.Call("KV_FreeMovie", {Value::Longint(movie)});
-    };
-    once();
-    const auto start = Clock::now();
-    for (int i = 0; i < options.opens; ++i)
-        once();
-    const double perOpen = Microseconds(Clock::now() - start) / options.opens;
-    std::printf(
-        "  KV_NewMovieFromFile:     %9.1f us per open  (%d opens; duration %ld, %gx%g, \"%s\", %ld failed)\n",
-        perOpen, options.opens, long(duration), width, height, name.c_str(), long(failures));
-    host.Deinit();
-    host.Unload();
-}
-
-void BenchFFprobe(const std::string& path, const Options& options) {
-    if (std::system("command -v ffprobe >/dev/null 2>&1") != 0) {
-        std::printf("  ffprobe:                 ffprobe not installed\n");
-        return;
-    }
-    const std::string command =
-        "ffprobe -v error -show_entries format=duration:stream=width,height -of csv=p=0 '" + path +
-        "' >/dev/null 2>&1";
-    const auto start = Clock::now();
+struct Side {
+    const char* name;
+    std::vector<std::string> argv;
+    std::vector<double> ms, mib;
     int failed = 0;
-    for (int i = 0; i < options.probes; ++i)
-        failed += std::system(command.c_str()) != 0;
-    const double perProbe = Microseconds(Clock::now() - start) / options.probes;
-    std::printf("  ffprobe:                 %9.1f us per run   (%d runs%s)\n", perProbe, options.probes,
-                failed ? ", some failed" : "");
-}
-
-std::string DefaultFolder(const char* argv0) {
-    // bench data lives in the build folder: <build>/bench-data, beside <build>/bin.
-    std::error_code ignored;
-    std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ignored);
-    if (exe.empty()) exe = std::filesystem::absolute(argv0);
-    return (exe.parent_path().parent_path() / "bench-data").string();
-}
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    options.folder = DefaultFolder(argv[0]);
+    int runs = 10;
+    std::string folder = bench::BuildFolder(argv[0]) + "/bench-data";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--opens" && i + 1 < argc) {
-            options.opens = std::max(1, std::atoi(argv[++i]));
-        } else if (a == "--probes" && i + 1 < argc) {
-            options.probes = std::max(1, std::atoi(argv[++i]));
+        if (a == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--folder" && i + 1 < argc) {
-            options.folder = argv[++i];
+            folder = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--opens N] [--probes N] [--folder DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--runs N] [--folder DIR]\n", argv[0]);
             return 2;
         }
     }
-    std::filesystem::create_directories(options.folder);
-    TBControl_Reset();
-    EnterMovies();
-
-    for (const int minutes : {10, 60}) {
-        const std::string path = options.folder + "/movie-" + std::to_string(minutes) + "min.mov";
-        if (!Exists(path)) {
-            std::printf("generating %s ...\n", path.c_str());
-            if (!Generate(path, minutes)) {
-                std::fprintf(stderr, "cannot write %s\n", path.c_str());
-                return 1;
-            }
+    std::filesystem::create_directories(folder);
+    folder = std::filesystem::canonical(folder).string();
+    const std::string movie = folder + "/movie-60min.mov";
+    struct stat st;
+    if (stat(movie.c_str(), &st) != 0) {
+        std::printf("writing %s ...\n", movie.c_str());
+        if (!GenerateApart(movie) || stat(movie.c_str(), &st) != 0) {
+            std::fprintf(stderr, "cannot write %s\n", movie.c_str());
+            return 1;
         }
-        struct stat st;
-        stat(path.c_str(), &st);
-        const auto bytes = fixtures::ReadBytes(path);
-        const auto moov = fixtures::FindAtom(bytes, Code("moov"));
-        std::printf("%d minutes, 3 tracks: %s (%lld bytes, movie atom %llu bytes)\n", minutes, path.c_str(),
-                    (long long)st.st_size, (unsigned long long)moov.size);
-        BenchToolbox(path, options);
-        BenchPlugin(path, options);
-        BenchFFprobe(path, options);
     }
-    ExitMovies();
-    return 0;
+
+    // The script names the movie by the full path the plug-in takes.
+    const std::string kvhost = bench::BinFolder(argv[0]) + "/kvhost";
+    const std::string pathFile = folder + "/open-60min.path";
+    if (Spawn({kvhost, "path", movie}, pathFile).status != 0) {
+        std::fprintf(stderr, "no full path for %s\n", movie.c_str());
+        return 1;
+    }
+    std::string hfs = ReadText(pathFile);
+    while (!hfs.empty() && (hfs.back() == '\n' || hfs.back() == '\r'))
+        hfs.pop_back();
+    const std::string script = folder + "/open-60min.4d";
+    {
+        std::ofstream out(script);
+        out << "$err:=KV_NewMovieFromFile($movie;\"" << hfs << "\")\n"
+            << "$err:=KV_GetDuration($movie;$duration)\n"
+            << "$err:=KV_GetTimeScale($movie;$scale)\n"
+            << "$err:=KV_GetMovieDimensions($movie;$width;$height)\n"
+            << "$err:=KV_GetMovieAnnTypes($movie;$types)\n"
+            << "$err:=KV_GetMovieAnnotation($movie;\"\xC2\xA9nam\";$name)\n"
+            << "$err:=KV_FreeMovie($movie)\n";
+    }
+
+    Side sides[] = {
+        {"kvhost run (ours)", {kvhost, "run", script}, {}, {}, 0},
+        {"ffprobe", {"ffprobe", "-v", "error", "-show_format", "-show_streams", movie}, {}, {}, 0}};
+
+    // Once with the output kept: what each side found, and that ours found it without an error.
+    const std::string answer = folder + "/open-60min.out";
+    if (Spawn(sides[0].argv, answer).status != 0) {
+        std::fprintf(stderr, "kvhost run failed:\n%s", ReadText(answer).c_str());
+        return 1;
+    }
+    const std::string found = ReadText(answer);
+    if (found.find("$err = -") != std::string::npos) {
+        std::fprintf(stderr, "a command of the script failed:\n%s", found.c_str());
+        return 1;
+    }
+    if (Spawn(sides[1].argv).status != 0) {
+        std::fprintf(stderr, "ffprobe cannot read %s\n", movie.c_str());
+        return 1;
+    }
+
+    for (int i = 0; i < runs; ++i)
+        for (Side& s : sides) {
+            const Run r = Spawn(s.argv);
+            if (r.status != 0) {
+                ++s.failed;
+                continue;
+            }
+            s.ms.push_back(r.milliseconds);
+            s.mib.push_back(r.mebibytes);
+        }
+
+    std::printf("one-hour movie, video, sound and text tracks: %s (%lld bytes)\n", movie.c_str(),
+                (long long)st.st_size);
+    for (const char* key :
+         {"$duration = ", "$scale = ", "$width = ", "$height = ", "$types = ", "$name = "}) {
+        const size_t at = found.find(key);
+        if (at != std::string::npos)
+            std::printf("  %s\n", found.substr(at, found.find('\n', at) - at).c_str());
+    }
+    std::printf("\n  %-20s %16s %18s   (medians of %d runs each, whole process)\n", "", "wall time",
+                "peak memory", runs);
+    for (const Side& s : sides) {
+        std::printf("  %-20s %13.1f ms %14.1f MiB", s.name, bench::Median(s.ms), bench::Median(s.mib));
+        if (s.failed) std::printf("   (%d runs failed)", s.failed);
+        std::printf("\n");
+    }
+    const double time = bench::Median(sides[0].ms) / bench::Median(sides[1].ms);
+    const double memory = bench::Median(sides[0].mib) / bench::Median(sides[1].mib);
+    std::printf("  %-20s %16.2f %18.2f   goal: at most 0.25 of each: %s\n", "ours / ffprobe", time, memory,
+                time <= 0.25 && memory <= 0.25 ? "met" : "MISSED");
+    return sides[0].failed || sides[1].failed ? 1 : 0;
 }

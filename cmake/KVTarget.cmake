@@ -5,7 +5,12 @@ if(KV_TARGET STREQUAL "native")
     add_compile_definitions(KV_TARGET_MAC=1 _FILE_OFFSET_BITS=64)
     add_compile_options(-m32)
     add_link_options(-m32)
-    if(KV_SANITIZE)
+    if(KV_FUZZ)
+        # Everything carries the fuzzer's coverage; only the fuzz targets link its driver (tests/fuzz).
+        add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                            -fno-omit-frame-pointer)
+        add_link_options(-fsanitize=address,undefined)
+    elseif(KV_SANITIZE)
         add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
         add_link_options(-fsanitize=address,undefined)
     endif()

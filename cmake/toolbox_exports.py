@@ -54,6 +54,7 @@ ORDINAL_BLOCKS = {
     "AtomContainers": (7800, 200),
     "MovieController": (9000, 200),
     "QuickTimeVR": (9200, 200),
+    "ColorSync": (9400, 100),
 }
 
 def check_blocks():

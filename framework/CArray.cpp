@@ -138,7 +138,8 @@ OSErr ResizeDescriptor(ArrayRow& d, long n) {
     if (n == d.fCount) return noErr;
     if (n < 0) return paramErr;
     if (!IsArrayKind(d.fKind)) return noErr;
-    long old = d.fCount;
+    // A host count below zero holds nothing past element 0.
+    long old = d.fCount < 0 ? 0 : d.fCount;
     long size = KindElementSize(d.fKind, d.fElements);
     if (n < old && d.fElements) {
         SLock lock(d.fElements);
@@ -241,7 +242,15 @@ template <class T> void ReadPlain(const CArray& a, long index, T& value) {
     if (element && a.GetElementSize() >= long(sizeof(T))) std::memcpy(&value, element, sizeof value);
 }
 
+// Elements that own a handle, a host string or a row are written by their own calls only: a number
+// written over one would leave a damaged handle for the array's release.
+bool OwnsItsValue(short kind) {
+    return kind == kKindTextArray || kind == kKindPictureArray || kind == kKind2DArray ||
+           kind == kKindUnicodeArray;
+}
+
 template <class T> void WritePlain(CArray& a, long index, const T& value) {
+    if (OwnsItsValue(a.GetType())) return;
     void* element = a.ComputeAddress(index);
     if (element && a.GetElementSize() >= long(sizeof(T))) std::memcpy(element, &value, sizeof value);
 }
@@ -299,7 +308,8 @@ void CArray::AtPut(long index, long value) {
     WritePlain(*this, index, SInt32(value));
 }
 void CArray::AtPut(long index, Picture** value) {
-    if (IsArrayPicture()) WritePlain(*this, index, value);
+    if (!IsArrayPicture()) return;
+    if (void* element = ComputeAddress(index)) std::memcpy(element, &value, sizeof value);
 }
 void CArray::AtPut(long index, const double& value) {
     WritePlain(*this, index, value);

@@ -316,7 +316,7 @@ public:
     static bool Confirm(unsigned char* text);
     static SInt32 AlertV6(const char* format, ...);
     static bool Confirm(const char* format, ...);
-    static SInt32 AlertV6(short listID, short index, ...);
+    static SInt32 AlertV6(short listID, int index, ...); // int: va_start needs an unpromoted last argument
     static SInt32 CreateTip(Rect* rect, Point* where, unsigned char* text);
     static SInt32 TipsEnabled();
     static SInt32 SetTipsEnabled(unsigned char value);
@@ -355,7 +355,7 @@ public:
     static bool StringsEqual(unsigned char* a, unsigned char* b);
     static void GetPluginIndString(unsigned char* text, short listID, short index);
     static void GetPluginIndCString(char* text, short listID, short index);
-    static void GetPluginSprIndString(unsigned char* text, short listID, short index, ...);
+    static void GetPluginSprIndString(unsigned char* text, short listID, int index, ...);
     static void EvalPluginStringWithResRefs(unsigned char* text);
 
     // Host Unicode strings, character sets, pictures and memory (version-11 entry).
@@ -390,7 +390,6 @@ public:
     static long GetHandleSizeV11(char** handle);
     static void LockHandleV11(char** handle);
     static void UnlockHandleV11(char** handle);
-
 
     // UTF-16 and the platform's byte encoding (the system encoding on the Mac), one file per platform.
     // UniCharsToBytes writes a zero-terminated result of at most `size` bytes; a text that does not

@@ -84,9 +84,9 @@ bool FourD::Confirm(const char* format, ...) {
     return Confirm(text);
 }
 
-SInt32 FourD::AlertV6(short listID, short index, ...) {
+SInt32 FourD::AlertV6(short listID, int index, ...) {
     unsigned char pformat[256];
-    GetPluginIndString(pformat, listID, index);
+    GetPluginIndString(pformat, listID, short(index));
     char format[256];
     CopyP2CStr(pformat, format);
     unsigned char text[256];

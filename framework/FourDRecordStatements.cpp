@@ -14,13 +14,17 @@ enum : short {
     kCommandSequenceNumber = 244,
 };
 
+constexpr size_t kNameSize = 256;
+// Room for "name([table])" with the longest names, so a statement is never cut short.
+constexpr size_t kStatementSize = 2 * kNameSize + 4;
+
 // The statement "name([table])" of a command and a table; -1 for a command without a name, the table
 // name's error unchanged.
 short TableStatement(short command, short table, char* statement, size_t size) {
-    char tableName[256];
+    char tableName[kNameSize];
     short error = FourD::GetFileNameC(table, tableName);
     if (error != noErr) return error;
-    char name[256];
+    char name[kNameSize];
     FourD::GetCommandNameC(command, name);
     if (!name[0]) return -1;
     std::snprintf(statement, size, "%s([%s])", name, tableName);
@@ -28,14 +32,14 @@ short TableStatement(short command, short table, char* statement, size_t size) {
 }
 
 short RunTableStatement(short command, short table) {
-    char statement[300];
+    char statement[kStatementSize];
     short error = TableStatement(command, table, statement, sizeof statement);
     return error != noErr ? error : FourD::ExecProc(statement);
 }
 
 short EvalTableStatement(short command, short table, long* value) {
     *value = 0;
-    char statement[300];
+    char statement[kStatementSize];
     short error = TableStatement(command, table, statement, sizeof statement);
     if (error != noErr) return error;
     unsigned char expression[256];

@@ -287,9 +287,9 @@ void FourD::GetPluginIndCString(char* text, short listID, short index) {
     text[item[0]] = 0;
 }
 
-void FourD::GetPluginSprIndString(unsigned char* text, short listID, short index, ...) {
+void FourD::GetPluginSprIndString(unsigned char* text, short listID, int index, ...) {
     Str255 item;
-    GetPluginIndString(item, listID, index);
+    GetPluginIndString(item, listID, short(index));
     char format[256];
     std::memcpy(format, item + 1, item[0]);
     format[item[0]] = 0;

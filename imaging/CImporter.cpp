@@ -7,6 +7,7 @@
 #include "MacMemory.h"
 #include "QTML.h"
 #include "QuickTime.h"
+#include "framework/KPlug.h"
 #include "framework/utils/StateSavers.h"
 #include "framework/utils/generic_list.h"
 #include "imaging/Handles.h"
@@ -17,6 +18,12 @@ namespace {
 constexpr OSErr kNoImporter = OSErr(0x8001); // the no-importer answer, cut to an OSErr
 constexpr OSType kPict = FOUR_CHAR_CODE("PICT");
 constexpr Size kPictFileHeader = 512;
+constexpr OSErr kNeedsQuickTime4 = OSErr(0x0005); // 0x10005, cut to an OSErr
+
+// Images of a multi-image file came with QuickTime 4.0.
+bool BeforeQuickTime4() {
+    return (gQuickTimeVersion >> 16) < 0x0400;
+}
 
 // A copy of a buffer in QuickTime memory.
 OSErr BufferToQTMLHandle(const void* buffer, long size, Handle* out) {
@@ -89,6 +96,7 @@ void CImporter::ReleaseCaches() {
 
 OSErr CImporter::CountImages(long* count) {
     if (count) *count = 0;
+    if (BeforeQuickTime4()) return kNeedsQuickTime4;
     if (!importer) return kNoImporter;
     unsigned long n = 0;
     OSErr error = OSErr(GraphicsImportGetImageCount(importer, &n));
@@ -98,6 +106,7 @@ OSErr CImporter::CountImages(long* count) {
 
 OSErr CImporter::GetCurrentImage(long* index) {
     if (index) *index = 0;
+    if (BeforeQuickTime4()) return kNeedsQuickTime4;
     if (!importer) return kNoImporter;
     unsigned long n = 0;
     OSErr error = OSErr(GraphicsImportGetImageIndex(importer, &n));
@@ -106,6 +115,7 @@ OSErr CImporter::GetCurrentImage(long* index) {
 }
 
 OSErr CImporter::SetCurrentImage(long index) {
+    if (BeforeQuickTime4()) return kNeedsQuickTime4;
     if (!importer) return kNoImporter;
     unsigned long current = 0;
     OSErr error = OSErr(GraphicsImportGetImageIndex(importer, &current));

@@ -31,7 +31,7 @@ OSErr FillFromLast(OSType type, OSType subtype, OSType own, Component* entries, 
     long free = count;
     for (Component c = FindNextComponent(nullptr, &any); c && free > 0;) {
         Component next = FindNextComponent(c, &any);
-        ComponentDescription cd;
+        ComponentDescription cd = {};
         const OSErr info = GetComponentInfo(c, &cd, nullptr, nullptr, nullptr);
         if (info == noErr && cd.componentManufacturer != own) {
             Component stored = act(c, &err);

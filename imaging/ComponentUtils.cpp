@@ -12,7 +12,6 @@ namespace {
 
 constexpr ResType kAliasResourceType = 0x74686761;  // 'thga'
 constexpr ResType kStringResourceType = 0x53545220; // 'STR '
-constexpr OSType kEffectWhatType = 0x77686174;      // 'what'
 constexpr long kAliasResourceSize = 64;
 
 Size SizeOf(Handle h) {

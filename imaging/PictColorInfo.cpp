@@ -118,9 +118,11 @@ void GetPicHook(void* dataPtr, short byteCount) {
     // Past the end of the data QuickDraw is handed end-of-picture opcodes (00 FF on the picture's even
     // offsets), so that the playback ends; the picture is reported cut short whatever the hooks met
     // after that.
+    // The position moves on over them, or a version 1 picture would read the same no-op forever.
     unsigned char* p = static_cast<unsigned char*>(dataPtr);
     for (short i = 0; i < byteCount; ++i)
         p[i] = ((gPictColorState.readPosition + i) & 1) ? 0xFF : 0x00;
+    gPictColorState.readPosition += byteCount;
     gPictColorState.cutShort = true;
 }
 

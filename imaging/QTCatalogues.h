@@ -89,6 +89,9 @@ OSType QTUtils_GetComponentSubType(Component component);
 
 OSErr QTUtils_GetDataRefFileName(Handle dataRef, OSType dataRefType, Str255 name);
 OSErr QTUtils_GetDataRefFileNameC(Handle dataRef, OSType dataRefType, char* name);
+// The name a ColorSync profile gives itself; -50 for a NULL profile.
+OSErr QTUtils_GetProfileName(Handle profile, Str255 name);
+OSErr QTUtils_GetProfileNameC(Handle profile, char* name);
 OSErr QTUtils_SetGraphicsImporterDataHandleThruDataRef(GraphicsImportComponent importer, Handle data);
 OSErr QTUtils_SetGraphicsImporterDataFileThruDataRef(GraphicsImportComponent importer, const FSSpec* file);
 OSErr QTUtils_AddFileNameExtensionToHandleDataRef(Handle dataRef, ConstStr255Param fileName);

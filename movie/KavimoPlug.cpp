@@ -17,6 +17,8 @@
 #if defined(KV_TARGET_MAC)
 #include "platform/mac/MacThreading.h"
 #include "platform/mac/MacUtils.h"
+#elif defined(KV_TARGET_WIN32)
+#include "platform/win32qt/Win32Bridges.h"
 #endif
 
 void KavimoPlug::Init(PackInitBlock* block) {
@@ -57,7 +59,7 @@ void KavimoPlug::Deinit() {
         QTUtils_Deinit();
     }
 #endif
-#if defined(KV_TARGET_MAC)
+#if !defined(KV_TARGET_WIN64)
     DeinitXUtils();
 #endif
     KPlug::Deinit();

@@ -31,6 +31,20 @@ void GlueGetCWMgrPort(CGrafPtr* port) {
 }
 #endif
 
+} // namespace
+
+#if !defined(KV_TARGET_MAC)
+void DisposeSharedWMgrPort() {
+    // Only our own 32 by 32 world is disposed; a reset may have put another port at its address.
+    Rect kept = {0, 0, 0, 0};
+    if (gCWMgrPort && QTMLIsValidPort(gCWMgrPort)) QTMLGetPortBounds(gCWMgrPort, &kept);
+    if (kept.right == 32 && kept.bottom == 32) QTMLDisposeGWorld(gCWMgrPort);
+    gCWMgrPort = nullptr;
+}
+#endif
+
+namespace {
+
 // Restores a QuickTime handle's lock to what it was, whichever way the scope changed it.
 void RestoreQTMLLock(Handle h, bool wasLocked, bool lockedNow) {
     if (!lockedNow && wasLocked)

@@ -32,6 +32,11 @@ private:
     GrafPtr fPreviousPort;
 };
 
+#if defined(KV_TARGET_WIN32)
+// Disposes the shared colour window-manager port at shut-down (the next use makes it again).
+void DisposeSharedWMgrPort();
+#endif
+
 // Makes the shared colour window-manager port current.
 class SQTMLWMgrPortSetter {
 public:

@@ -2,6 +2,7 @@
 // variables, the modal passes answered by a script a test sets, and plug-in areas inside them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ struct HostArray {
     std::vector<Value> elements; // element 0 first
 };
 
+struct HostDialog;
+
 // One modal pass: what the user types (variable name to text; a number over a longint variable stays
 // a longint: a box clicked, a pop-up entry or list row chosen), then the object clicked. The pass ends
 // the dialog when the object is an accept button (done) or a cancel button (done and cancelled).
@@ -47,6 +50,8 @@ struct DialogStep {
     std::string object;
     std::map<std::string, std::string> typed;
     bool cancel = false; // the user closes the dialog (done and cancelled) whatever the object
+    // When set, decides the pass from what the dialog shows, before the typed texts are applied.
+    std::function<void(HostDialog& dialog, DialogStep& step)> decide;
 
     static DialogStep Click(const std::string& object, std::map<std::string, std::string> typed = {});
     static DialogStep Cancel();
@@ -87,6 +92,7 @@ public:
     // The answers of the next modal passes, in order; with none left a pass cancels the dialog.
     void Script(const std::vector<DialogStep>& steps);
     size_t StepsLeft() const { return fSteps.size(); }
+    void DropSteps() { fSteps.clear(); }
 
     // Every dialog and context the host made, in order (closed ones stay, marked closed).
     const std::vector<std::unique_ptr<HostDialog>>& All() const { return fDialogs; }
@@ -94,6 +100,9 @@ public:
     HostDialog* Find(const void* reference);
     HostDialog* FindByWindow(WindowRef window);
     long OpenCount() const;
+    // Forgets the dialogs that are closed (a host that runs for long, such as a fuzz target, keeps
+    // only the live ones).
+    void ForgetClosed();
 
     // A host event for the plug-in area in an object of an open dialog (false: no area there).
     bool SendAreaEvent(HostDialog& dialog, const std::string& object, EventRecord& event);

@@ -17,7 +17,8 @@ namespace {
 
 const char kUsage[] =
     "usage: kvhost [options] call COMMAND [ARG...]   call one command and print its outputs\n"
-    "       kvhost [options] run FILE                run a script of command lines\n"
+    "       kvhost [options] run FILE                run a script of command lines (methods: Methods/*.4dm\n"
+    "                                                beside it)\n"
     "       kvhost [options] commands                list the plug-in's commands\n"
     "       kvhost path FILE                         print the full path the plug-in takes for a file\n"
     "options:\n"
@@ -166,9 +167,13 @@ int RunScript(kvh::HostSim& host, const std::vector<std::string>& words) {
     std::stringstream text;
     text << in.rdbuf();
     kvh::ScriptRunner runner(host, std::cout);
-    if (!runner.Prepare(text.str(), words[1], std::cerr)) return 1;
+    // The project's methods are the files Methods/NAME.4dm beside the script.
+    std::string folder = std::filesystem::path(words[1]).parent_path().string();
+    if (!runner.LoadMethods(folder, std::cerr) || !runner.Prepare(text.str(), words[1], std::cerr)) return 1;
     StartSession(host);
     runner.Run();
+    // The windows left open close while the plug-in is still there.
+    runner.CloseWindows();
     EndSession(host);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The host's dialogs: contexts, dialogs opened on the plug-in's 'FO4D' forms with a window each, their
 // variables, arrays and objects, the modal passes answered from the script, and plug-in areas inside
 // them. Both entries answer the same calls; on the version-11 entry names and strings are UTF-16.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,13 @@ long DialogHost::OpenCount() const {
 HostDialog* DialogHost::NewDialog() {
     fDialogs.push_back(std::make_unique<HostDialog>());
     return fDialogs.back().get();
+}
+
+void DialogHost::ForgetClosed() {
+    fDialogs.erase(
+        std::remove_if(fDialogs.begin(), fDialogs.end(),
+                       [](const std::unique_ptr<HostDialog>& d) { return !d->open && !d->isContext; }),
+        fDialogs.end());
 }
 
 bool DialogHost::NextStep(DialogStep& step) {
@@ -286,6 +294,7 @@ SInt16 ModalPass(DialogHost& dialogs, HostDialog& d, CallFields& f, FDEngineBloc
     } else if (!dialogs.NextStep(step)) {
         done = cancelled = true; // nobody is there to answer: the dialog is cancelled
     } else {
+        if (step.decide) step.decide(d, step);
         for (auto& t : step.typed) {
             // A number typed over a longint (a box clicked, an entry or row chosen) stays a longint.
             auto v = d.variables.find(t.first);

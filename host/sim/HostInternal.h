@@ -56,6 +56,7 @@ struct HostImpl {
     SInt16 resFile = -1;
     std::vector<CommandInfo> commands;
     PackInitBlock initBlock{};
+    bool initialised = false; // between an initialisation and a shut-down selector
 
     // Variables, each stored as the host keeps it: a value block whose handles the host owns.
     std::map<std::pair<SInt32, std::string>, ValueBlock> processVars;

@@ -1,9 +1,10 @@
-// The kvhost script language: parsing a line into a call, and literals into values.
+// The kvhost script language: parsing a line into a call or an assignment, and literals into values.
 #include "HostScript.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 #include "host/sim/HostCharSets.h"
 
@@ -20,6 +21,8 @@ public:
     explicit LineReader(const std::string& s) : fText(s) {}
 
     bool AtEnd() const { return fPos >= fText.size(); }
+    size_t Position() const { return fPos; }
+    void Rewind(size_t position) { fPos = position; }
     char Peek() const { return AtEnd() ? 0 : fText[fPos]; }
     void SkipBlanks() {
         while (!AtEnd() && (fText[fPos] == ' ' || fText[fPos] == '\t'))
@@ -114,25 +117,102 @@ public:
         return true;
     }
 
-    bool Arg(ScriptArg& arg, std::string& error) {
+    // A name: words of letters, digits and '_', one blank between words ("POST CLICK").
+    std::string Words() {
+        std::string name = Name();
+        while (fPos + 1 < fText.size() && fText[fPos] == ' ' &&
+               (std::isalpha(UInt8(fText[fPos + 1])) || fText[fPos + 1] == '_')) {
+            ++fPos;
+            name += ' ' + Name();
+        }
+        return name;
+    }
+
+    // One term: a variable, a literal, or a name with optional "(arguments)".
+    bool Term(ScriptExpr::Term& term, std::string& error) {
         char c = Peek();
         if (c == '$') {
-            arg.kind = ScriptArg::Variable;
-            return Variable(arg.text, error);
+            term.value.kind = ScriptArg::Variable;
+            return Variable(term.value.text, error);
         }
         if (c == '"') {
-            arg.kind = ScriptArg::Text;
+            term.value.kind = ScriptArg::Text;
             std::string utf8;
             if (!Quoted(utf8, error)) return false;
-            arg.text = UTF8ToMacRoman(utf8);
+            term.value.text = UTF8ToMacRoman(utf8);
             return true;
         }
-        if (std::isdigit(UInt8(c)) || c == '-' || c == '+' || c == '.') return Number(arg, error);
+        if (std::isdigit(UInt8(c)) || c == '-' || c == '+' || c == '.') return Number(term.value, error);
+        if (std::isalpha(UInt8(c)) || c == '_') {
+            term.call = true;
+            term.function = Words();
+            SkipBlanks();
+            if (Take("(")) {
+                term.parens = true;
+                return Arguments(term.args, error);
+            }
+            return true;
+        }
         if (c == 0)
             error = "a parameter is missing";
         else
             error = std::string("unexpected '") + c + "'";
         return false;
+    }
+
+    // The arguments after "(", up to and with ")".
+    bool Arguments(std::vector<ScriptArg>& args, std::string& error) {
+        SkipBlanks();
+        if (Take(")")) return true;
+        for (;;) {
+            SkipBlanks();
+            ScriptArg arg;
+            if (!Arg(arg, error)) return false;
+            args.push_back(arg);
+            SkipBlanks();
+            if (Take(")")) return true;
+            if (!Take(";") && !Take(",")) {
+                error = AtEnd() ? "expected ')'" : "expected ';' or ')'";
+                return false;
+            }
+        }
+    }
+
+    // A sum of terms.
+    bool Expr(ScriptExpr& expr, std::string& error) {
+        for (;;) {
+            SkipBlanks();
+            ScriptExpr::Term term;
+            if (!Term(term, error)) return false;
+            expr.terms.push_back(term);
+            SkipBlanks();
+            if (!Take("+")) return true;
+        }
+    }
+
+    // An argument: a plain variable or literal stays one; anything else is an expression.
+    bool Arg(ScriptArg& arg, std::string& error) {
+        auto expr = std::make_shared<ScriptExpr>();
+        if (!Expr(*expr, error)) return false;
+        arg = Simplified(expr);
+        return true;
+    }
+
+    static ScriptArg Simplified(const std::shared_ptr<ScriptExpr>& expr) {
+        if (expr->terms.size() == 1 && !expr->terms[0].call) return expr->terms[0].value;
+        if (expr->terms.size() == 1 && !expr->terms[0].parens &&
+            expr->terms[0].function.find(' ') == std::string::npos) {
+            // A bare word: a process variable, unless the runner finds a function of that name.
+            ScriptArg a;
+            a.kind = ScriptArg::Variable;
+            a.text = expr->terms[0].function;
+            a.expr = expr;
+            return a;
+        }
+        ScriptArg a;
+        a.kind = ScriptArg::Expression;
+        a.expr = expr;
+        return a;
     }
 
 private:
@@ -164,13 +244,13 @@ std::string StripComment(const std::string& text) {
 } // namespace
 
 bool ParseScriptLine(const std::string& text, ScriptLine& line, std::string& error) {
+    line = ScriptLine();
     line.source = StripComment(text);
-    line.resultVar.clear();
-    line.command.clear();
-    line.args.clear();
     if (line.source.empty()) return true;
 
     LineReader r(line.source);
+    // The variable an assignment sets: a local ($name) or a process variable (a bare name).
+    size_t before = r.Position();
     if (r.Peek() == '$') {
         if (!r.Variable(line.resultVar, error)) return false;
         r.SkipBlanks();
@@ -178,36 +258,37 @@ bool ParseScriptLine(const std::string& text, ScriptLine& line, std::string& err
             error = "expected ':=' after " + line.resultVar;
             return false;
         }
+    } else if (std::isalpha(UInt8(r.Peek())) || r.Peek() == '_') {
+        std::string name = r.Name();
         r.SkipBlanks();
+        if (r.Take(":="))
+            line.resultVar = name;
+        else
+            r.Rewind(before);
     }
-    if (!std::isalpha(UInt8(r.Peek())) && r.Peek() != '_') {
+    r.SkipBlanks();
+    if (line.resultVar.empty() && !std::isalpha(UInt8(r.Peek())) && r.Peek() != '_') {
         error = "expected a command name";
         return false;
     }
-    line.command = r.Name();
-    r.SkipBlanks();
-    if (r.Take("(")) {
-        r.SkipBlanks();
-        if (!r.Take(")")) {
-            for (;;) {
-                r.SkipBlanks();
-                ScriptArg arg;
-                if (!r.Arg(arg, error)) return false;
-                line.args.push_back(arg);
-                r.SkipBlanks();
-                if (r.Take(")")) break;
-                if (!r.Take(";") && !r.Take(",")) {
-                    error = r.AtEnd() ? "expected ')'" : "expected ';' or ')'";
-                    return false;
-                }
-            }
-        }
-        r.SkipBlanks();
-    }
+    ScriptExpr expr;
+    if (!r.Expr(expr, error)) return false;
     if (!r.AtEnd()) {
         error = "unexpected text after the call";
         return false;
     }
+    if (expr.terms.size() == 1 && expr.terms[0].call) {
+        line.command = expr.terms[0].function;
+        line.args = expr.terms[0].args;
+        line.parens = expr.terms[0].parens;
+        return true;
+    }
+    if (line.resultVar.empty()) {
+        error = "expected a command name";
+        return false;
+    }
+    line.assignment = true;
+    line.value = LineReader::Simplified(std::make_shared<ScriptExpr>(expr));
     return true;
 }
 
@@ -223,11 +304,23 @@ Value ParseLiteral(const std::string& text) {
             return Value::Real(a.real);
         case ScriptArg::Text:
             return Value::Text(a.text);
-        case ScriptArg::Variable:
+        default:
             break;
         }
     }
     return Value::Text(UTF8ToMacRoman(text));
+}
+
+std::string ValueText(const Value& value) {
+    switch (value.kind) {
+    case ValueKind::Text:
+    case ValueKind::String:
+        return value.text;
+    case ValueKind::Undefined:
+        return std::string();
+    default:
+        return UTF8ToMacRoman(FormatValue(value));
+    }
 }
 
 } // namespace kvh

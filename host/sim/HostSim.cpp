@@ -33,6 +33,9 @@ HostImpl::~HostImpl() {
 }
 
 void HostImpl::UnloadModule() {
+    // As 4D does on quitting, a plug-in still initialised is shut down before it goes.
+    if (entry && initialised && owner) owner->Deinit();
+    initialised = false;
     if (resFile > 0) CloseResFile(resFile);
     resFile = -1;
     module.Close();
@@ -241,6 +244,7 @@ void HostSim::Init(SInt32 selector) {
     if (h.state.VersionWord() >= 0x1100) h.initBlock.callBack11 = reinterpret_cast<void*>(&kvh_HostEntry11);
     intptr_t slot = kResultSentinel;
     SPluginResFile use(h.resFile);
+    h.initialised = true;
     h.entry(selector, &h.initBlock, nullptr, &slot);
 }
 
@@ -252,6 +256,7 @@ void HostSim::Deinit(SInt32 selector) {
     if (!fImpl->entry) return;
     sCurrent = this;
     intptr_t slot = kResultSentinel;
+    fImpl->initialised = false;
     fImpl->entry(selector, nullptr, nullptr, &slot);
 }
 

@@ -30,6 +30,21 @@ void _PutMovieFile(void* data) {
     request->result = PutMovieFile(request->file, request->windowTitle, request->defaultName);
 }
 
+struct PutFileRequest {
+    FSSpec* file;
+    OSType fileType;
+    OSType creator;
+    ConstStr255Param windowTitle;
+    ConstStr255Param defaultName;
+    SInt32 result;
+};
+
+void _PutFile(void* data) {
+    auto* request = static_cast<PutFileRequest*>(data);
+    request->result = PutFile(request->file, request->fileType, request->creator, request->windowTitle,
+                              request->defaultName);
+}
+
 } // namespace
 
 OSErr ShowMovieOpenDialog(FSSpec* file) {
@@ -44,5 +59,13 @@ OSErr ThreadedPutMovieFile(FSSpec* file, ConstStr255Param windowTitle, ConstStr2
     if (!FourD::IsVersion11OrLater()) return PutMovieFile(file, windowTitle, defaultName);
     PutMovieFileRequest request = {file, windowTitle, defaultName, userCanceledErr};
     SInt32 error = FourD::ExecuteOnMainThreadV11(_PutMovieFile, &request);
+    return error != noErr ? OSErr(error) : OSErr(request.result);
+}
+
+OSErr ThreadedPutFile(FSSpec* file, OSType fileType, OSType creator, ConstStr255Param windowTitle,
+                      ConstStr255Param defaultName) {
+    if (!FourD::IsVersion11OrLater()) return PutFile(file, fileType, creator, windowTitle, defaultName);
+    PutFileRequest request = {file, fileType, creator, windowTitle, defaultName, userCanceledErr};
+    SInt32 error = FourD::ExecuteOnMainThreadV11(_PutFile, &request);
     return error != noErr ? OSErr(error) : OSErr(request.result);
 }

@@ -31,7 +31,7 @@ Boolean KeyPressed(UInt16 keyCode);
 UInt16 GetModifiers();
 void WaitUntilButtonIsPressedAndReleased();
 
-// The watch cursor for a long task (the interval and the cursor list are kept for animated cursors).
+// The watch cursor for a long task (the cursor list is kept for animated cursors; the watch does not turn).
 class CBusyCursor {
 public:
     CBusyCursor(SInt16 cursorID, SInt16 delay, SInt16 interval);
@@ -42,8 +42,6 @@ public:
     static CBusyCursor* fCurrentTask;
 
 private:
-    SInt32 fFrame;
-    SInt32 fInterval;
     SInt32 fDeadline;
     Handle fCursorList;
 };

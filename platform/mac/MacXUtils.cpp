@@ -100,6 +100,11 @@ void DeinitXUtils() {
     // The printers came from the released bundle.
     sDebugPrintControl = nullptr;
     sDebugPrintControlHierarchy = nullptr;
+    // The shared world lives as long as the load; only our own 32 by 32 world is disposed.
+    Rect kept = {0, 0, 0, 0};
+    if (gCWMgrPort && IsValidPort(gCWMgrPort)) GetPortBounds(gCWMgrPort, &kept);
+    if (kept.right == 32 && kept.bottom == 32) DisposeGWorld(gCWMgrPort);
+    gCWMgrPort = nullptr;
 }
 
 Boolean is_pid_native(pid_t pid) {
@@ -190,8 +195,8 @@ void WaitUntilButtonIsPressedAndReleased() {
 CBusyCursor* CBusyCursor::fCurrentTask = nullptr;
 
 CBusyCursor::CBusyCursor(SInt16 cursorID, SInt16 delay, SInt16 interval)
-    : fFrame(0), fInterval(interval), fDeadline(SInt32(TickCount()) + delay), fCursorList(nullptr) {
-    (void)cursorID;
+    : fDeadline(SInt32(TickCount()) + delay), fCursorList(nullptr) {
+    (void)cursorID, (void)interval;
     if (fCurrentTask) return;
     if (CursHandle watch = GetCursor(watchCursor)) SetCursor(*watch);
 }

@@ -19,3 +19,7 @@ OSErr PutMovieFile(FSSpec* file, ConstStr255Param prompt, ConstStr255Param defau
     *file = reply.sfFile;
     return noErr;
 }
+
+OSErr PutFile(FSSpec* file, OSType, OSType, ConstStr255Param prompt, ConstStr255Param defaultName) {
+    return PutMovieFile(file, prompt, defaultName);
+}

@@ -22,6 +22,9 @@ RgnHandle HRGNToASIRgn(HRGN region);
 // specification is then left as it was.
 OSErr GetMovieFile(FSSpec* file);
 OSErr PutMovieFile(FSSpec* file, ConstStr255Param prompt, ConstStr255Param defaultName);
+// The same save dialog for any file: QuickTime for Windows' dialog has no type or creator to give.
+OSErr PutFile(FSSpec* file, OSType fileType, OSType creator, ConstStr255Param prompt,
+              ConstStr255Param defaultName);
 
 // QuickTime 7's metering calls, found in "QTMLClient.dll" on first use; -2094 when they are missing.
 OSErr LateSetMovieAudioVolumeMeteringEnabled(Movie movie, FourCharCode mix, Boolean enable);

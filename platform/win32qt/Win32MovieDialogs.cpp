@@ -9,3 +9,8 @@ OSErr ShowMovieOpenDialog(FSSpec* file) {
 OSErr ThreadedPutMovieFile(FSSpec* file, ConstStr255Param windowTitle, ConstStr255Param defaultName) {
     return PutMovieFile(file, windowTitle, defaultName);
 }
+
+OSErr ThreadedPutFile(FSSpec* file, OSType fileType, OSType creator, ConstStr255Param windowTitle,
+                      ConstStr255Param defaultName) {
+    return PutFile(file, fileType, creator, windowTitle, defaultName);
+}

@@ -2,6 +2,7 @@
 // Mac build asks of the Window Manager, done through the window's port.
 #include "MacWindows.h"
 #include "QuickDraw.h"
+#include "framework/utils/StateSavers.h"
 #include "platform/win32qt/Win32Bridges.h"
 
 OSStatus InvalidateWindowRect(WindowRef window, const Rect* bounds) {
@@ -19,4 +20,6 @@ Boolean IsRunningUnderRosetta() {
 
 void InitXUtils() {}
 
-void DeinitXUtils() {}
+void DeinitXUtils() {
+    DisposeSharedWMgrPort();
+}

@@ -158,6 +158,24 @@ TEST_F(HostPluginTest, KvhostRunReportsScriptFaultsWithTheirLine) {
     EXPECT_NE(0, status);
     EXPECT_EQ(script + ":3: unknown command KV_NoSuchCommand\n", out);
 }
+
+TEST_F(HostPluginTest, KvhostRunCallsTheMethodsOfTheScriptsProject) {
+    std::filesystem::create_directories(folder / "Methods");
+    std::ofstream((folder / "Methods" / "Greet.4dm").string()) << "ALERT(\"hello \"+$1)\n$0:=$1+\"!\"\n";
+    std::string script = (folder / "greet.4d").string();
+    std::ofstream(script) << "$g:=Greet(\"you\")\nALERT($g)\n";
+    int status = -1;
+    std::string out = RunKvhost("run " + script, status);
+    EXPECT_EQ(0, status) << out;
+    EXPECT_EQ("$g:=Greet(\"you\")\n"
+              "    Greet(\"you\")\n"
+              "      ALERT: hello you\n"
+              "      $0 = \"you!\"\n"
+              "  $g = \"you!\"\n"
+              "ALERT($g)\n"
+              "  ALERT: you!\n",
+              out);
+}
 #endif
 
 } // namespace

@@ -2,6 +2,10 @@
 // against a stand-in plug-in so variables can be seen flowing from call to call.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -85,7 +89,7 @@ TEST_P(HostScriptErrorTest, RefusesLine) {
 INSTANTIATE_TEST_SUITE_P(Lines, HostScriptErrorTest,
                          ::testing::Values("$err KV_X", "$err:=", ":=KV_X", "KV_X(1;", "KV_X(1 2)",
                                            "KV_X(\"open)", "KV_X(99999999999)", "KV_X() extra", "KV_X($)",
-                                           "KV_X(;)", "KV_X(abc)", "KV_X(1.2.3)", "42", "$ := X"));
+                                           "KV_X(;)", "KV_X(abc+)", "KV_X(1.2.3)", "42", "$ := X"));
 
 TEST(HostScriptLiteral, LiteralsBecomeValues) {
     EXPECT_EQ(kvh::Value::Longint(12), kvh::ParseLiteral("12"));
@@ -193,6 +197,152 @@ TEST_F(HostScriptRunTest, AnUnsetVariableStartsEmpty) {
     ASSERT_TRUE(runner.Prepare("$r:=Use($never)\n", "s.4d", err));
     runner.Run();
     EXPECT_EQ(0, gLastUse);
+}
+
+} // namespace
+
+namespace {
+
+struct AssignCase {
+    const char* line;
+    const char* target;
+    ScriptArg::Kind kind;
+    const char* text; // the variable read or the text assigned, "" for others
+};
+
+class HostScriptAssignTest : public ::testing::TestWithParam<AssignCase> {};
+
+TEST_P(HostScriptAssignTest, ParsesAssignment) {
+    const AssignCase& c = GetParam();
+    kvh::ScriptLine line;
+    std::string error;
+    ASSERT_TRUE(kvh::ParseScriptLine(c.line, line, error)) << c.line << ": " << error;
+    EXPECT_EQ(c.target, line.resultVar);
+    EXPECT_TRUE(line.assignment) << c.line;
+    EXPECT_TRUE(line.command.empty()) << c.line;
+    EXPECT_EQ(c.kind, line.value.kind) << c.line;
+    if (*c.text) {
+        EXPECT_EQ(c.text, line.value.text) << c.line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HostScriptAssignTest,
+    ::testing::Values(AssignCase{"$path:=\"Macintosh HD:Movies:out.mov\"", "$path", ScriptArg::Text,
+                                 "Macintosh HD:Movies:out.mov"},
+                      AssignCase{"$n:=3", "$n", ScriptArg::Longint, ""},
+                      AssignCase{"$r := -0.5", "$r", ScriptArg::Real, ""},
+                      AssignCase{"$copy:=$n", "$copy", ScriptArg::Variable, "$n"},
+                      AssignCase{"gKVCallScript:=$n", "gKVCallScript", ScriptArg::Variable, "$n"},
+                      AssignCase{"$0:=\"a\"+String($1)", "$0", ScriptArg::Expression, ""},
+                      AssignCase{"$t:=1+2+$n", "$t", ScriptArg::Expression, ""}));
+
+TEST(HostScriptParse, NamesOfSeveralWordsAndBareWordsAreRead) {
+    kvh::ScriptLine line;
+    std::string error;
+    ASSERT_TRUE(kvh::ParseScriptLine("POST CLICK(10;20;Shift key mask)", line, error)) << error;
+    EXPECT_EQ("POST CLICK", line.command);
+    ASSERT_EQ(3u, line.args.size());
+    EXPECT_EQ(ScriptArg::Expression, line.args[2].kind);
+    ASSERT_TRUE(kvh::ParseScriptLine("KV_X(gKVEventWhat)", line, error)) << error;
+    EXPECT_EQ(ScriptArg::Variable, line.args[0].kind);
+    EXPECT_EQ("gKVEventWhat", line.args[0].text);
+    // A name without parameters on the right of ":=" is left for the runner to tell apart.
+    ASSERT_TRUE(kvh::ParseScriptLine("$w:=gKVEventWhat", line, error)) << error;
+    EXPECT_EQ("gKVEventWhat", line.command);
+    EXPECT_FALSE(line.parens);
+    EXPECT_FALSE(kvh::ParseScriptLine("two words:=3", line, error));
+}
+
+// Methods against the stand-in plug-in: what a method prints, its parameters, the process variables
+// it reads and its answer, as the plug-in's call of a method would see them.
+class HostScriptMethodTest : public HostScriptRunTest {
+protected:
+    kvh::Value CallAsThePlugInDoes(const std::string& name, const std::vector<kvh::Value>& parameters) {
+        for (auto& m : host.State().methods)
+            if (m.first == name) return m.second(parameters);
+        ADD_FAILURE() << "no method " << name;
+        return kvh::Value();
+    }
+};
+
+TEST_F(HostScriptMethodTest, AMethodReadsItsParametersAndProcessVariablesAndAnswersZeroDollar) {
+    kvh::ScriptRunner runner(host, out);
+    ASSERT_TRUE(runner.AddMethod("OnEvent",
+                                 "// an event method\n"
+                                 "ALERT(\"event \"+String($3)+\" what \"+String(gKVEventWhat))\n"
+                                 "$0:=$3+1\n"
+                                 "gKVCallScript:=True\n",
+                                 "OnEvent.4dm", err))
+        << err.str();
+    host.SetProcessVariable("gKVEventWhat", kvh::Value::Longint(1));
+    EXPECT_EQ(kvh::Value::Longint(9),
+              CallAsThePlugInDoes(
+                  "OnEvent", {kvh::Value::Longint(100), kvh::Value::Longint(200), kvh::Value::Longint(8)}));
+    EXPECT_EQ(kvh::Value::Boolean(true), host.ProcessVariable("gKVCallScript").value_or(kvh::Value()));
+    EXPECT_EQ("  OnEvent(100;200;8)\n"
+              "    ALERT: event 8 what 1\n"
+              "    $0 = 9\n",
+              out.str());
+}
+
+TEST_F(HostScriptMethodTest, AnAssignmentFillsAnInOutParameterBeforeTheCall) {
+    kvh::ScriptRunner runner(host, out);
+    ASSERT_TRUE(runner.Prepare("$n:=41\n"
+                               "$r:=Use($n)\n"
+                               "$copy:=$r\n"
+                               "$m:=Twice(3)\n"
+                               "$text:=\"n is \"+String($n)+\" \"+String(0.5)\n"
+                               "ALERT($text)\n",
+                               "s.4d", err) == false);
+    // Twice is not known yet: methods are loaded before the script.
+    EXPECT_NE(std::string::npos, err.str().find("s.4d:4: unknown command Twice")) << err.str();
+    err.str("");
+    ASSERT_TRUE(runner.AddMethod("Twice", "$0:=$1+$1\n", "Twice.4dm", err)) << err.str();
+    ASSERT_TRUE(runner.Prepare("$n:=41\n"
+                               "$r:=Use($n)\n"
+                               "$copy:=$r\n"
+                               "$m:=Twice(3)\n"
+                               "$text:=\"n is \"+String($n)+\" \"+String(0.5)\n"
+                               "ALERT($text)\n",
+                               "s.4d", err))
+        << err.str();
+    runner.Run();
+    EXPECT_EQ(41, gLastUse);
+    EXPECT_EQ(kvh::Value::Longint(42), runner.Variables()["$copy"]);
+    EXPECT_EQ(kvh::Value::Longint(6), runner.Variables()["$m"]);
+    EXPECT_NE(std::string::npos, out.str().find("ALERT($text)\n  ALERT: n is 41 0.5\n")) << out.str();
+    EXPECT_NE(std::string::npos, out.str().find("$m:=Twice(3)\n    Twice(3)\n      $0 = 6\n  $m = 6\n"))
+        << out.str();
+}
+
+TEST_F(HostScriptMethodTest, MethodsAreLoadedFromTheProjectsMethodsFolder) {
+    char pattern[] = "/tmp/kv-methods-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    std::string folder = pattern;
+    std::filesystem::create_directories(folder + "/Methods");
+    std::ofstream(folder + "/Methods/First.4dm") << "$0:=Second($1)+1\n";
+    std::ofstream(folder + "/Methods/Second.4dm") << "$0:=$1*2\n"; // '*' is no operator here
+    std::ofstream(folder + "/Methods/notes.txt") << "not a method\n";
+    kvh::ScriptRunner runner(host, out);
+    EXPECT_FALSE(runner.LoadMethods(folder, err));
+    EXPECT_NE(std::string::npos, err.str().find("Second.4dm:1: ")) << err.str();
+    std::ofstream(folder + "/Methods/Second.4dm") << "$0:=$1+$1\n";
+    err.str("");
+    kvh::ScriptRunner again(host, out);
+    ASSERT_TRUE(again.LoadMethods(folder, err)) << err.str();
+    ASSERT_TRUE(again.Prepare("$x:=First(5)\n", "s.4d", err)) << err.str();
+    again.Run();
+    EXPECT_EQ(kvh::Value::Longint(11), again.Variables()["$x"]);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(HostScriptMethodTest, AMethodThatCallsItselfForeverIsStopped) {
+    kvh::ScriptRunner runner(host, out);
+    ASSERT_TRUE(runner.AddMethod("Loop", "$0:=Loop($1)\n", "Loop.4dm", err)) << err.str();
+    EXPECT_EQ(kvh::Value(), CallAsThePlugInDoes("Loop", {kvh::Value::Longint(1)}));
+    EXPECT_NE(std::string::npos, out.str().find("error: methods call each other too deep"))
+        << out.str().substr(0, 400);
 }
 
 } // namespace

@@ -29,6 +29,7 @@ TEST_F(ServerTest, CallIdsAreOneTwoThreeAsFourBigEndianBytes) {
 }
 
 TEST_F(ServerTest, ClientsConnectOnEveryHostVersionAndCallsForNoClientAreIgnored) {
+    Host().Deinit(); // each version starts the plug-in anew
     for (SInt32 version : {0x0680, 0x1130, 0x1220}) {
         SCOPED_TRACE(version);
         State().version = version;

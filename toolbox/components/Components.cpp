@@ -154,6 +154,7 @@ void ResetComponents() {
     ResetStandardCompression();
     ResetSequenceGrabber();
     ResetImportExport();
+    ResetMovieExport();
 }
 
 } // namespace tb

@@ -1,7 +1,7 @@
 // The graphics exporters' export: an input image (a GWorld, a pixel map or 32-bit pixels in memory),
 // an output data reference ('hndl' or 'alis') written from a mark, settings as an atom container.
-// 'BMPf' writes a 24-bit BMP file; 'JPEG' writes a JPEG marker stream (SOI, APP0, an Exif APP1 when the
-// settings ask for it, SOF0, SOS, the pixels as entropy data, EOI) whose pixels are stored, not coded.
+// 'BMPf' writes a 24-bit BMP file; 'JPEG', 'PNGf' and 'TIFF' are written by their libraries, at the
+// settings' quality, resolution and colour profile (and, for JPEG, an Exif segment when asked).
 #include <cstring>
 #include <vector>
 
@@ -12,12 +12,14 @@
 #include "internal/ByteOrder.h"
 #include "internal/ComponentRegistry.h"
 #include "internal/GraphicsExporter.h"
+#include "internal/StillImages.h"
 
 namespace {
 
 constexpr OSType kVide = FOUR_CHAR_CODE("vide"), kSptl = FOUR_CHAR_CODE("sptl"),
                  kTprl = FOUR_CHAR_CODE("tprl");
-constexpr OSType kExif = FOUR_CHAR_CODE("exif");
+constexpr OSType kExif = FOUR_CHAR_CODE("exif"), kIccp = FOUR_CHAR_CODE("iccp"),
+                 kReso = FOUR_CHAR_CODE("reso");
 
 tb::ExportState* StateOf(ComponentInstance ci, OSType type = GraphicsExporterComponentType) {
     Component c = tb::ComponentOfInstance(ci);
@@ -107,8 +109,40 @@ long SettingsDepth(const tb::ExportState& s) {
 }
 
 // The input as 32-bit pixels (xRGB, rows top to bottom).
+// An importer's current image drawn into a new 32-bit world, with its description's depth and resolution.
+OSErr ImporterWorld(ComponentInstance importer, GWorldPtr* world, bool* grey, Fixed* hRes, Fixed* vRes) {
+    *world = nullptr;
+    Rect natural = {0, 0, 0, 0};
+    OSErr error = OSErr(GraphicsImportGetNaturalBounds(importer, &natural));
+    if (error != noErr) return error;
+    ImageDescriptionHandle desc = nullptr;
+    if (GraphicsImportGetImageDescription(importer, &desc) == noErr && desc) {
+        const short depth = (**desc).depth;
+        *grey = depth > 32 && depth <= 40;
+        if ((**desc).hRes > 0 && (**desc).vRes > 0) *hRes = (**desc).hRes, *vRes = (**desc).vRes;
+        DisposeHandle(reinterpret_cast<Handle>(desc));
+    }
+    error = NewGWorld(world, 32, &natural, nullptr, nullptr, 0);
+    if (error != noErr) return error;
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GraphicsImportGetGWorld(importer, &port, &device);
+    Rect bounds = {0, 0, 0, 0};
+    GraphicsImportGetBoundsRect(importer, &bounds);
+    GraphicsImportSetGWorld(importer, *world, nullptr);
+    GraphicsImportSetBoundsRect(importer, &natural);
+    error = OSErr(GraphicsImportDraw(importer));
+    GraphicsImportSetBoundsRect(importer, &bounds);
+    GraphicsImportSetGWorld(importer, port, device);
+    if (error != noErr) {
+        DisposeGWorld(*world);
+        *world = nullptr;
+    }
+    return error;
+}
+
 OSErr InputPixels(const tb::ExportState& s, std::vector<UInt8>* pixels, short* width, short* height,
-                  bool* grey) {
+                  bool* grey, Fixed* hRes, Fixed* vRes) {
     *grey = false;
     if (s.inputKind == FOUR_CHAR_CODE("PTR ")) {
         if (!s.data || !s.description || !*s.description) return paramErr;
@@ -122,20 +156,32 @@ OSErr InputPixels(const tb::ExportState& s, std::vector<UInt8>* pixels, short* w
         return noErr;
     }
     PixMapHandle source = nullptr;
-    if (s.inputKind == FOUR_CHAR_CODE("GWLD") && s.gworld)
+    GWorldPtr drawn = nullptr;
+    if (s.inputKind == FOUR_CHAR_CODE("GRIP")) {
+        bool greyImage = false;
+        OSErr error = ImporterWorld(s.importer, &drawn, &greyImage, hRes, vRes);
+        if (error != noErr) return error;
+        source = GetGWorldPixMap(drawn);
+        *grey = greyImage;
+    } else if (s.inputKind == FOUR_CHAR_CODE("GWLD") && s.gworld)
         source = GetGWorldPixMap(s.gworld);
     else if (s.inputKind == FOUR_CHAR_CODE("PXMP"))
         source = s.pixmap;
     if (!source || !*source) return paramErr;
     Rect r = (**source).bounds;
-    *grey = (**source).pixelSize == 8 && (**source).pixelType == 0 && (**source).pmTable == nullptr;
+    if (!drawn) {
+        *grey = (**source).pixelSize == 8 && (**source).pixelType == 0 && (**source).pmTable == nullptr;
+        if ((**source).hRes > 0 && (**source).vRes > 0) *hRes = (**source).hRes, *vRes = (**source).vRes;
+    }
     *width = short(r.right - r.left);
     *height = short(r.bottom - r.top);
-    if (*width <= 0 || *height <= 0) return paramErr;
     GWorldPtr world = nullptr;
     Rect local = {0, 0, *height, *width};
-    OSErr error = NewGWorld(&world, 32, &local, nullptr, nullptr, 0);
-    if (error != noErr) return error;
+    OSErr error = *width <= 0 || *height <= 0 ? paramErr : NewGWorld(&world, 32, &local, nullptr, nullptr, 0);
+    if (error != noErr) {
+        if (drawn) DisposeGWorld(drawn);
+        return error;
+    }
     PixMapHandle target = GetGWorldPixMap(world);
     LockPixels(target);
     CopyBits(reinterpret_cast<const BitMap*>(*source), reinterpret_cast<const BitMap*>(*target), &r, &local,
@@ -148,6 +194,7 @@ OSErr InputPixels(const tb::ExportState& s, std::vector<UInt8>* pixels, short* w
                     (unsigned long)*width * 4);
     UnlockPixels(target);
     DisposeGWorld(world);
+    if (drawn) DisposeGWorld(drawn);
     return noErr;
 }
 
@@ -158,10 +205,6 @@ void Put16LE(std::vector<UInt8>& out, unsigned v) {
 void Put32LE(std::vector<UInt8>& out, unsigned long v) {
     Put16LE(out, unsigned(v & 0xFFFF));
     Put16LE(out, unsigned(v >> 16));
-}
-void Put16BE(std::vector<UInt8>& out, unsigned v) {
-    out.push_back(UInt8(v >> 8));
-    out.push_back(UInt8(v));
 }
 
 std::vector<UInt8> MakeBMP(const std::vector<UInt8>& px, short w, short h) {
@@ -190,48 +233,59 @@ std::vector<UInt8> MakeBMP(const std::vector<UInt8>& px, short w, short h) {
     return out;
 }
 
-std::vector<UInt8> MakeJPEG(const std::vector<UInt8>& px, short w, short h, bool grey, bool exif) {
-    std::vector<UInt8> out{0xFF, 0xD8, 0xFF, 0xE0};
-    Put16BE(out, 16);
-    const UInt8 jfif[] = {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 72, 0, 72, 0, 0};
-    out.insert(out.end(), jfif, jfif + sizeof jfif);
-    if (exif) {
-        const UInt8 app1[] = {0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0};
-        out.insert(out.end(), app1, app1 + sizeof app1);
-    }
-    const unsigned comps = grey ? 1 : 3;
-    out.push_back(0xFF);
-    out.push_back(0xC0);
-    Put16BE(out, 8 + 3 * comps);
-    out.push_back(8);
-    Put16BE(out, unsigned(h));
-    Put16BE(out, unsigned(w));
-    out.push_back(UInt8(comps));
-    for (unsigned c = 1; c <= comps; ++c) {
-        out.push_back(UInt8(c));
-        out.push_back(0x11);
-        out.push_back(0);
-    }
-    out.push_back(0xFF);
-    out.push_back(0xDA);
-    Put16BE(out, 6 + 2 * comps);
-    out.push_back(UInt8(comps));
-    for (unsigned c = 1; c <= comps; ++c) {
-        out.push_back(UInt8(c));
-        out.push_back(0);
-    }
-    out.push_back(0);
-    out.push_back(63);
-    out.push_back(0);
-    for (size_t i = 0; i < px.size(); i += 4)
-        for (unsigned c = 0; c < comps; ++c) {
-            UInt8 v = grey ? px[i + 1] : px[i + 1 + c];
-            out.push_back(v);
-            if (v == 0xFF) out.push_back(0); // stuffed, as entropy data must be
-        }
-    out.push_back(0xFF);
-    out.push_back(0xD9);
-    return out;
+// A PICT file: a 512-byte header, then a picture of the pixels recorded by QuickDraw.
+OSErr MakePICTFile(const std::vector<UInt8>& px, short w, short h, Fixed hRes, Fixed vRes,
+                   std::vector<UInt8>* out) {
+    Rect r = {0, 0, h, w};
+    GWorldPtr world = nullptr;
+    OSErr error = NewGWorld(&world, 32, &r, nullptr, nullptr, 0);
+    if (error != noErr) return error;
+    PixMapHandle pm = GetGWorldPixMap(world);
+    LockPixels(pm);
+    UInt8* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
+    for (short y = 0; y < h; ++y)
+        std::memcpy(base + y * GetPixRowBytes(pm), px.data() + size_t(y) * size_t(w) * 4, size_t(w) * 4);
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    OpenCPicParams header = {r, hRes, vRes, -2, 0, 0};
+    PicHandle picture = OpenCPicture(&header);
+    const RGBColor black = {0, 0, 0}, white = {0xFFFF, 0xFFFF, 0xFFFF};
+    RGBForeColor(&black);
+    RGBBackColor(&white);
+    CopyBits(reinterpret_cast<const BitMap*>(*pm), GetPortBitMapForCopyBits(world), &r, &r, srcCopy, nullptr);
+    ClosePicture();
+    SetGWorld(port, device);
+    UnlockPixels(pm);
+    DisposeGWorld(world);
+    if (!picture) return memFullErr;
+    out->assign(512, 0);
+    const UInt8* bytes = reinterpret_cast<const UInt8*>(*picture);
+    out->insert(out->end(), bytes, bytes + GetHandleSize(reinterpret_cast<Handle>(picture)));
+    KillPicture(picture);
+    return noErr;
+}
+
+// The bytes of a settings atom under 'vide'; empty when there is none.
+std::vector<UInt8> VideData(QTAtomContainer settings, OSType type) {
+    QTAtom atom = VideChild(settings, type);
+    long size = 0;
+    Ptr p = nullptr;
+    if (!atom || QTGetAtomDataPtr(settings, atom, &size, &p) != noErr || size <= 0) return {};
+    return std::vector<UInt8>(p, p + size);
+}
+
+long SettingsQuality(const tb::ExportState& s) {
+    if (s.qualitySet) return s.quality;
+    std::vector<UInt8> sptl = VideData(s.settings, kSptl);
+    return sptl.size() == 14 ? long(tb::ReadBE32(sptl.data() + 10)) : 512;
+}
+
+// An empty Exif segment: its identifier and a big-endian TIFF header with no entries.
+std::vector<UInt8> ExifSegment() {
+    const UInt8 body[] = {0xE1, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0};
+    return std::vector<UInt8>(body, body + sizeof body);
 }
 
 OSErr DefaultSettings(OSType type, OSType subtype, QTAtomContainer* out) {
@@ -385,12 +439,15 @@ ComponentResult GraphicsExportDoExport(GraphicsExportComponent ci, unsigned long
     tb::ExportState* s = StateOf(ci);
     if (!s) return badComponentInstance;
     if (!s->outputRef) return paramErr;
-    if (s->subtype != FOUR_CHAR_CODE("BMPf") && s->subtype != FOUR_CHAR_CODE("JPEG"))
+    if (s->subtype != FOUR_CHAR_CODE("BMPf") && s->subtype != FOUR_CHAR_CODE("JPEG") &&
+        s->subtype != FOUR_CHAR_CODE("PNGf") && s->subtype != FOUR_CHAR_CODE("TIFF") &&
+        s->subtype != FOUR_CHAR_CODE("PICT"))
         return badComponentSelector;
     std::vector<UInt8> px;
     short w = 0, h = 0;
     bool grey = false;
-    OSErr error = InputPixels(*s, &px, &w, &h, &grey);
+    Fixed hRes = 72L << 16, vRes = 72L << 16;
+    OSErr error = InputPixels(*s, &px, &w, &h, &grey, &hRes, &vRes);
     if (error != noErr) return error;
     long depth = s->depth ? s->depth : SettingsDepth(*s);
     if (depth == 40)
@@ -398,20 +455,60 @@ ComponentResult GraphicsExportDoExport(GraphicsExportComponent ci, unsigned long
     else if (depth)
         grey = false;
     std::vector<UInt8> out;
-    if (s->subtype == FOUR_CHAR_CODE("BMPf"))
+    if (s->subtype == FOUR_CHAR_CODE("BMPf")) {
         out = MakeBMP(px, w, h);
-    else {
-        QTAtom exif = VideChild(s->settings, kExif);
-        long size = 0;
-        Ptr p = nullptr;
-        bool withExif =
-            exif && QTGetAtomDataPtr(s->settings, exif, &size, &p) == noErr && size >= 1 && p[0] == 1;
-        out = MakeJPEG(px, w, h, grey, withExif);
+    } else if (s->subtype == FOUR_CHAR_CODE("PICT")) {
+        error = MakePICTFile(px, w, h, hRes, vRes, &out);
+        if (error != noErr) return error;
+    } else {
+        tb::StillPixels in;
+        in.argb = px.data();
+        in.width = w;
+        in.height = h;
+        in.grey = grey;
+        in.alpha = depth == 32 && s->subtype != FOUR_CHAR_CODE("JPEG");
+        in.quality = SettingsQuality(*s);
+        in.hRes = hRes;
+        in.vRes = vRes;
+        std::vector<UInt8> reso = VideData(s->settings, kReso);
+        if (reso.size() == 8 && tb::ReadBE32(reso.data()) && tb::ReadBE32(reso.data() + 4)) {
+            in.hRes = Fixed(tb::ReadBE32(reso.data()));
+            in.vRes = Fixed(tb::ReadBE32(reso.data() + 4));
+        }
+        std::vector<UInt8> profile = VideData(s->settings, kIccp);
+        in.profile = &profile;
+        std::vector<std::vector<UInt8>> markers;
+        std::vector<UInt8> exif = VideData(s->settings, kExif);
+        if (!exif.empty() && exif[0] == 1) markers.push_back(ExifSegment());
+        in.markers = &markers;
+        if (s->subtype == FOUR_CHAR_CODE("JPEG"))
+            error = tb::WriteJPEGStill(in, &out);
+        else if (s->subtype == FOUR_CHAR_CODE("PNGf"))
+            error = tb::WritePNGStill(in, &out);
+        else
+            error = tb::WriteTIFFStill(in, &out);
+        if (error != noErr) return error;
     }
     error = WriteAt(*s, 0, out.data(), (unsigned long)out.size(), true);
     if (error != noErr) return error;
     s->mark = (unsigned long)out.size();
     if (actualSizeWritten) *actualSizeWritten = (unsigned long)out.size();
+    return noErr;
+}
+
+ComponentResult GraphicsExportSetCompressionQuality(GraphicsExportComponent ci, UInt32 spatialQuality) {
+    tb::ExportState* s = StateOf(ci);
+    if (!s) return badComponentInstance;
+    s->quality = long(spatialQuality);
+    s->qualitySet = true;
+    return noErr;
+}
+
+ComponentResult GraphicsExportGetCompressionQuality(GraphicsExportComponent ci, UInt32* spatialQuality) {
+    tb::ExportState* s = StateOf(ci);
+    if (!s) return badComponentInstance;
+    if (!spatialQuality) return paramErr;
+    *spatialQuality = UInt32(SettingsQuality(*s));
     return noErr;
 }
 

@@ -15,6 +15,8 @@
 #include "internal/ByteOrder.h"
 #include "internal/ComponentRegistry.h"
 #include "internal/GraphicsExporter.h"
+#include "MediaFiles.h"
+#include "internal/ImporterState.h"
 #include "TextImport.h"
 
 namespace {
@@ -28,29 +30,12 @@ struct ImportExportSpec {
     std::vector<MimeEntry> entries;
     OSType fileType = 0; // exporters: 0 makes the default file type call fail
     OSType creator = 0;
-    OSType extension = 0;       // movie exporters: the extension of the files they write
-    OSType sourceMediaType = 0; // movie exporters: the media type they export
+    OSType extension = 0;            // movie exporters: the extension of the files they write
+    OSType sourceMediaType = 0;      // movie exporters: the media type they export
+    std::vector<std::string> claims; // movie importers: further extensions they take, published nowhere
 };
 
-struct InstanceData {
-    Handle dataRef = nullptr; // a copy of the data reference the importer was given
-    OSType dataRefType = 0;
-    Handle dataHandle = nullptr;             // the caller's data, read and never owned
-    Handle settings = nullptr;               // movie importers: their settings container, made on first use
-    MovieProgressUPP progressProc = nullptr; // movie importers: who hears an import
-    long progressRefcon = 0;
-    // Drawing state of a picture importer.
-    Rect bounds = {0, 0, 0, 0}; // where Draw puts the image; the natural bounds until set
-    bool boundsSet = false;
-    Rect source = {0, 0, 0, 0};
-    bool sourceSet = false;
-    MatrixRecord matrix = {{{0x10000, 0, 0}, {0, 0x10000, 0}, {0, 0, 0x40000000}}};
-    UInt32 quality = 512;
-    long mode = 0; // srcCopy
-    RGBColor opColor = {0xFFFF, 0xFFFF, 0xFFFF};
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-};
+using InstanceData = tb::ImporterState;
 
 struct ImportDialogScript {
     long shown = 0;
@@ -60,19 +45,6 @@ struct ImportDialogScript {
 ImportDialogScript& DialogScript() {
     static ImportDialogScript script;
     return script;
-}
-
-constexpr unsigned long kPictFileHeader = 512; // PICT file data: a header, then the picture
-
-// The data of a live graphics importer instance, and the importer's subtype.
-InstanceData* ImporterData(ComponentInstance ci, OSType* subtype = nullptr) {
-    Component c = tb::ComponentOfInstance(ci);
-    ComponentDescription d;
-    if (!c || GetComponentInfo(c, &d, nullptr, nullptr, nullptr) != noErr ||
-        d.componentType != GraphicsImporterComponentType)
-        return nullptr;
-    if (subtype) *subtype = d.componentSubType;
-    return static_cast<InstanceData*>(tb::InstanceState(ci, d.componentType, d.componentSubType));
 }
 
 std::map<Component, ImportExportSpec>& Specs() {
@@ -171,6 +143,29 @@ bool ClaimsFile(Component c, const ImportExportSpec& spec, const FSSpec* file) {
     std::string extension = Lower(name.substr(dot + 1));
     for (const MimeEntry& e : spec.entries)
         if (Lower(e.ext) == extension) return true;
+    for (const std::string& e : spec.claims)
+        if (e == extension) return true;
+    return false;
+}
+
+// The still-image movie importer takes what a graphics importer takes.
+bool GraphicsImporterClaims(const FSSpec* file) {
+    for (auto& entry : Specs()) {
+        ComponentDescription d;
+        if (GetComponentInfo(entry.first, &d, nullptr, nullptr, nullptr) != noErr ||
+            d.componentType != GraphicsImporterComponentType)
+            continue;
+        if (ClaimsFile(entry.first, entry.second, file)) return true;
+        if (!(d.componentFlags & movieImportSubTypeIsFileExtension)) continue;
+        std::string name(reinterpret_cast<const char*>(file->name + 1), file->name[0]);
+        size_t dot = name.rfind('.');
+        char ext[5];
+        tb::WriteBE32(ext, d.componentSubType);
+        ext[4] = 0;
+        std::string alias = ext;
+        alias.erase(alias.find_last_not_of(' ') + 1);
+        if (dot != std::string::npos && Lower(name.substr(dot + 1)) == Lower(alias)) return true;
+    }
     return false;
 }
 
@@ -240,23 +235,50 @@ void RegisterImportExportComponents() {
         Register(grip, "PICT", list | validate, "PICT", {{"PICT Image", "image/x-pict", "pct"}}, true);
     Register(grip, "pict", extension, "PICT", {}, false, 0, 0, pict);
     Register(grip, "PNGf", list | validate, "PNG", {{"PNG Image", "image/png", "png"}}, true);
+    Register(grip, "GIFf", list | validate, "GIF", {{"GIF Image", "image/gif", "gif"}}, true);
+    Register(grip, "TIFF", list | validate, "TIFF", {{"TIFF Image", "image/tiff", "tif"}}, true);
+    Register(grip, "BMPf", list | validate, "BMP", {{"BMP Image", "image/bmp", "bmp"}}, true);
 
     Register(eat, "MooV", inPlace, "QuickTime Movie", {}, false);
     Component wave = Register(eat, "WAVE", inPlace | list | validate, "WAVE",
                               {{"WAVE audio", "audio/x-wav", "wav"}}, true);
     Register(eat, "wav ", inPlace | extension, "WAVE", {}, false, 0, 0, wave);
-    Register(eat, "MP3 ", inPlace, "", {}, false);
+    Component aiff = Register(eat, "AIFF", inPlace | list | validate, "AIFF",
+                              {{"AIFF audio", "audio/x-aiff", "aif"},
+                               {"AIFF audio", "audio/x-aiff", "aiff"},
+                               {"AIFF-C audio", "audio/x-aiff", "aifc"}},
+                              true);
+    (void)aiff;
+    Component mp3 = Register(eat, "MP3 ", inPlace, "", {}, false);
+    Specs()[mp3].claims = {"mp3"};
+    Register(eat, "mpg4", inPlace | list, "MPEG-4",
+             {{"MPEG-4 movie", "video/mp4", "mp4"},
+              {"MPEG-4 video", "video/x-m4v", "m4v"},
+              {"MPEG-4 audio", "audio/mp4", "m4a"}},
+             true);
+    Register(eat, "VfW ", inPlace | list, "AVI", {{"AVI movie", "video/avi", "avi"}}, true);
     // Text files make a new movie: the importer cannot import in place.
     Register(eat, "TEXT", hasMovieImportUserInterface | list | validate, "Text",
              {{"Text", "text/plain", "txt"}}, true);
-    Register(eat, "grip", inPlace | list, "Image", {}, false);
+    Component stills = Register(eat, "grip", inPlace | list, "Image", {}, false);
+    Specs()[stills].claims = {"gif", "tif", "tiff", "bmp", "jpeg"}; // the media layer reads these too
 
-    Component movieExporter = Register(FOUR_CHAR_CODE("spit"), "MooV", 0, "QuickTime Movie", {}, false);
+    const OSType spit = MovieExportType;
+    const UInt32 files = canMovieExportFiles;
+    Component movieExporter =
+        Register(spit, "MooV", files | hasMovieExportUserInterface, "QuickTime Movie", {}, false);
     Specs()[movieExporter].extension = FOUR_CHAR_CODE("mov ");
-    Component mpeg4 =
-        Register(FOUR_CHAR_CODE("spit"), "MPG4", movieExportMustGetSourceMediaType, "MPEG-4", {}, false);
+    Component mpeg4 = Register(spit, "MPG4", files | movieExportMustGetSourceMediaType, "MPEG-4", {}, false);
     Specs()[mpeg4].extension = FOUR_CHAR_CODE("mp4 ");
     Specs()[mpeg4].sourceMediaType = FOUR_CHAR_CODE("vide");
+    Component aiffExporter =
+        Register(spit, "AIFF", files | movieExportMustGetSourceMediaType, "AIFF", {}, false);
+    Specs()[aiffExporter].extension = FOUR_CHAR_CODE("aif ");
+    Specs()[aiffExporter].sourceMediaType = FOUR_CHAR_CODE("soun");
+    Component waveExporter =
+        Register(spit, "WAVE", files | movieExportMustGetSourceMediaType, "WAVE", {}, false);
+    Specs()[waveExporter].extension = FOUR_CHAR_CODE("wav ");
+    Specs()[waveExporter].sourceMediaType = FOUR_CHAR_CODE("soun");
 
     Register(grex, "base", 0, "Base Graphics Exporter", {}, false);
     Register(grex, "JPEG", list, "JPEG", {{"JPEG Image", "image/jpeg", "jpg"}}, true, FOUR_CHAR_CODE("JPEG"),
@@ -264,7 +286,20 @@ void RegisterImportExportComponents() {
     Register(grex, "PNGf", list, "PNG", {{"PNG Image", "image/png", "png"}}, true, FOUR_CHAR_CODE("PNGf"),
              FOUR_CHAR_CODE("ogle"));
     Register(grex, "BMPf", 0, "BMP", {}, false);
-    Register(MovieExportType, "MooV", 0, "QuickTime Movie", {}, false);
+    Register(grex, "PICT", list, "PICT", {{"PICT Image", "image/x-pict", "pct"}}, true,
+             FOUR_CHAR_CODE("PICT"), FOUR_CHAR_CODE("ogle"));
+    Register(grex, "TIFF", list, "TIFF", {{"TIFF Image", "image/tiff", "tif"}}, true, FOUR_CHAR_CODE("TIFF"),
+             FOUR_CHAR_CODE("ogle"));
+}
+
+Component GraphicsImporterClaimingFile(const FSSpec* file) {
+    ComponentDescription looking = {GraphicsImporterComponentType, 0, 0, 0, 0};
+    for (Component c = FindNextComponent(nullptr, &looking); c; c = FindNextComponent(c, &looking)) {
+        auto found = Specs().find(ResolveComponentAlias(c) ? ResolveComponentAlias(c) : c);
+        if (found != Specs().end() && ClaimsFile(c, found->second, file))
+            return ResolveComponentAlias(c) ? ResolveComponentAlias(c) : c;
+    }
+    return nullptr;
 }
 
 void ResetImportExport() {
@@ -318,24 +353,6 @@ ComponentResult GraphicsExportGetDefaultFileTypeAndCreator(GraphicsExportCompone
     return noErr;
 }
 
-ComponentResult GraphicsImportSetDataReference(GraphicsImportComponent ci, Handle dataRef,
-                                               OSType dataReType) {
-    Component c = tb::ComponentOfInstance(ci);
-    ComponentDescription d;
-    if (!c || GetComponentInfo(c, &d, nullptr, nullptr, nullptr) != noErr ||
-        d.componentType != GraphicsImporterComponentType)
-        return badComponentInstance;
-    auto* data = static_cast<InstanceData*>(tb::InstanceState(ci, d.componentType, d.componentSubType));
-    if (!data) return badComponentInstance;
-    if (!dataRef || !IsHandleValid(dataRef)) return paramErr;
-    Handle copy = dataRef;
-    if (HandToHand(&copy) != noErr) return MemError();
-    if (data->dataRef) DisposeHandle(data->dataRef);
-    data->dataRef = copy;
-    data->dataRefType = dataReType;
-    return noErr;
-}
-
 ComponentResult GraphicsImportValidate(GraphicsImportComponent ci, Boolean* valid) {
     if (!valid) return paramErr;
     *valid = false;
@@ -365,320 +382,6 @@ ComponentResult MovieImportValidate(MovieImportComponent ci, const FSSpec* theFi
     if (!theFile) return theData ? noErr : paramErr;
     *valid = ClaimsFile(c, *spec, theFile);
     return noErr;
-}
-
-// ---- importers over data in a handle (PICT file data for the 'PICT' importer)
-
-namespace {
-
-// The data an importer reads: the handle given directly, or the one named by a 'hndl' data reference.
-Handle DataHandleOf(const InstanceData& data) {
-    if (data.dataHandle) return data.dataHandle;
-    if (data.dataRefType == FOUR_CHAR_CODE("hndl") && data.dataRef && *data.dataRef &&
-        GetHandleSize(data.dataRef) >= Size(sizeof(Handle))) {
-        Handle h = nullptr;
-        std::memcpy(&h, *data.dataRef, sizeof h);
-        return h;
-    }
-    return nullptr;
-}
-
-} // namespace
-
-ComponentResult GraphicsImportSetDataHandle(ComponentInstance ci, Handle h) {
-    InstanceData* data = ImporterData(ci);
-    if (!data) return badComponentInstance;
-    data->dataHandle = h;
-    return noErr;
-}
-
-ComponentResult GraphicsImportGetDataOffsetAndSize(ComponentInstance ci, unsigned long* offset,
-                                                   unsigned long* size) {
-    OSType subtype = 0;
-    InstanceData* data = ImporterData(ci, &subtype);
-    if (!data) return badComponentInstance;
-    Handle h = DataHandleOf(*data);
-    if (!h || !*h) return paramErr;
-    const unsigned long header = subtype == FOUR_CHAR_CODE("PICT") ? kPictFileHeader : 0;
-    const unsigned long total = (unsigned long)GetHandleSize(h);
-    if (offset) *offset = header;
-    if (size) *size = total > header ? total - header : 0;
-    return noErr;
-}
-
-ComponentResult GraphicsImportReadData(ComponentInstance ci, void* dataPtr, unsigned long dataOffset,
-                                       unsigned long dataSize) {
-    InstanceData* data = ImporterData(ci);
-    if (!data) return badComponentInstance;
-    Handle h = DataHandleOf(*data);
-    if (!h || !*h || !dataPtr) return paramErr;
-    const unsigned long total = (unsigned long)GetHandleSize(h);
-    if (dataOffset > total || dataSize > total - dataOffset) return eofErr;
-    if (dataSize > 0) std::memcpy(dataPtr, *h + dataOffset, dataSize);
-    return noErr;
-}
-
-// ---- picture importers: geometry, drawing state and drawing
-
-namespace {
-
-constexpr OSType kPictSubtype = FOUR_CHAR_CODE("PICT");
-constexpr Size kPictHead = 10; // size word and frame
-
-// The picture's frame moved to (0, 0); false when the data hold no picture.
-bool PictNaturalBounds(Handle h, Rect* r) {
-    if (!h || !*h || GetHandleSize(h) < Size(kPictFileHeader) + kPictHead) return false;
-    const UInt8* p = reinterpret_cast<const UInt8*>(*h) + kPictFileHeader;
-    const short top = short(tb::ReadBE16(p + 2)), left = short(tb::ReadBE16(p + 4));
-    const short bottom = short(tb::ReadBE16(p + 6)), right = short(tb::ReadBE16(p + 8));
-    *r = {0, 0, short(bottom - top), short(right - left)};
-    return true;
-}
-
-// A picture importer's state and picture data, or an error for another importer.
-ComponentResult PictImporter(ComponentInstance ci, InstanceData** out, Handle* h = nullptr) {
-    OSType subtype = 0;
-    InstanceData* data = ImporterData(ci, &subtype);
-    if (!data) return badComponentInstance;
-    *out = data;
-    if (h) {
-        *h = DataHandleOf(*data);
-        if (subtype != kPictSubtype) return cantFindHandler;
-        if (!*h || !**h) return paramErr;
-    }
-    return noErr;
-}
-
-// The natural bounds mapped by the importer's scale and translation.
-Rect MappedBounds(const InstanceData& d, const Rect& natural) {
-    const MatrixRecord& m = d.matrix;
-    auto map = [](Fixed scale, Fixed shift, short v) { return short((int64_t(v) * scale + shift) >> 16); };
-    return {map(m.matrix[1][1], m.matrix[2][1], natural.top),
-            map(m.matrix[0][0], m.matrix[2][0], natural.left),
-            map(m.matrix[1][1], m.matrix[2][1], natural.bottom),
-            map(m.matrix[0][0], m.matrix[2][0], natural.right)};
-}
-
-} // namespace
-
-ComponentResult GraphicsImportGetDataHandle(GraphicsImportComponent ci, Handle* h) {
-    if (h) *h = nullptr;
-    InstanceData* data = ImporterData(ci);
-    if (!data) return badComponentInstance;
-    if (!h) return paramErr;
-    *h = DataHandleOf(*data);
-    return *h ? noErr : nilHandleErr;
-}
-
-ComponentResult GraphicsImportGetNaturalBounds(GraphicsImportComponent ci, Rect* naturalBounds) {
-    if (!naturalBounds) return paramErr;
-    InstanceData* data = nullptr;
-    Handle h = nullptr;
-    ComponentResult result = PictImporter(ci, &data, &h);
-    if (result != noErr) return result;
-    return PictNaturalBounds(h, naturalBounds) ? noErr : codecBadDataErr;
-}
-
-ComponentResult GraphicsImportGetImageDescription(GraphicsImportComponent ci, ImageDescriptionHandle* desc) {
-    if (!desc) return paramErr;
-    *desc = nullptr;
-    InstanceData* data = nullptr;
-    Handle h = nullptr;
-    ComponentResult result = PictImporter(ci, &data, &h);
-    if (result != noErr) return result;
-    Rect r;
-    if (!PictNaturalBounds(h, &r)) return codecBadDataErr;
-    Handle d = NewHandleClear(sizeof(ImageDescription));
-    if (!d) return memFullErr;
-    // Pictures are described as QuickTime describes them: 32 bits, no colour table.
-    ImageDescription* id = reinterpret_cast<ImageDescription*>(*d);
-    id->idSize = sizeof(ImageDescription);
-    id->cType = FOUR_CHAR_CODE("pict");
-    id->width = r.right;
-    id->height = r.bottom;
-    id->hRes = id->vRes = 72L << 16;
-    id->dataSize = SInt32(GetHandleSize(h)) - SInt32(kPictFileHeader);
-    id->frameCount = 1;
-    id->depth = 32;
-    id->clutID = -1;
-    *desc = reinterpret_cast<ImageDescriptionHandle>(d);
-    return noErr;
-}
-
-ComponentResult GraphicsImportSetBoundsRect(GraphicsImportComponent ci, const Rect* bounds) {
-    InstanceData* data = nullptr;
-    ComponentResult result = PictImporter(ci, &data);
-    if (result != noErr) return result;
-    if (!bounds) return paramErr;
-    data->bounds = *bounds;
-    data->boundsSet = true;
-    return noErr;
-}
-
-ComponentResult GraphicsImportGetBoundsRect(GraphicsImportComponent ci, Rect* bounds) {
-    if (!bounds) return paramErr;
-    InstanceData* data = nullptr;
-    Handle h = nullptr;
-    ComponentResult result = PictImporter(ci, &data);
-    if (result != noErr) return result;
-    if (data->boundsSet) {
-        *bounds = data->bounds;
-        return noErr;
-    }
-    h = DataHandleOf(*data);
-    Rect natural = {0, 0, 0, 0};
-    PictNaturalBounds(h, &natural);
-    *bounds = MappedBounds(*data, natural);
-    return noErr;
-}
-
-ComponentResult GraphicsImportSetSourceRect(GraphicsImportComponent ci, const Rect* sourceRect) {
-    InstanceData* data = nullptr;
-    ComponentResult result = PictImporter(ci, &data);
-    if (result != noErr) return result;
-    if (!sourceRect) return paramErr;
-    data->source = *sourceRect;
-    data->sourceSet = true;
-    return noErr;
-}
-
-ComponentResult GraphicsImportGetSourceRect(GraphicsImportComponent ci, Rect* sourceRect) {
-    if (!sourceRect) return paramErr;
-    InstanceData* data = nullptr;
-    ComponentResult result = PictImporter(ci, &data);
-    if (result != noErr) return result;
-    if (data->sourceSet) {
-        *sourceRect = data->source;
-        return noErr;
-    }
-    Rect natural = {0, 0, 0, 0};
-    PictNaturalBounds(DataHandleOf(*data), &natural);
-    *sourceRect = natural;
-    return noErr;
-}
-
-ComponentResult GraphicsImportSetMatrix(GraphicsImportComponent ci, const MatrixRecord* matrix) {
-    InstanceData* data = nullptr;
-    ComponentResult result = PictImporter(ci, &data);
-    if (result != noErr) return result;
-    if (matrix)
-        data->matrix = *matrix;
-    else
-        data->matrix = InstanceData().matrix;
-    data->boundsSet = false; // the bounds follow the matrix
-    return noErr;
-}
-
-ComponentResult GraphicsImportGetMatrix(GraphicsImportComponent ci, MatrixRecord* matrix) {
-    if (!matrix) return paramErr;
-    InstanceData* data = nullptr;
-    ComponentResult result = PictImporter(ci, &data);
-    if (result != noErr) return result;
-    *matrix = data->matrix;
-    return noErr;
-}
-
-ComponentResult GraphicsImportSetQuality(GraphicsImportComponent ci, UInt32 quality) {
-    InstanceData* data = nullptr;
-    ComponentResult result = PictImporter(ci, &data);
-    if (result == noErr) data->quality = quality;
-    return result;
-}
-
-ComponentResult GraphicsImportGetQuality(GraphicsImportComponent ci, UInt32* quality) {
-    if (!quality) return paramErr;
-    InstanceData* data = nullptr;
-    ComponentResult result = PictImporter(ci, &data);
-    if (result == noErr) *quality = data->quality;
-    return result;
-}
-
-ComponentResult GraphicsImportSetGraphicsMode(GraphicsImportComponent ci, long graphicsMode,
-                                              const RGBColor* opColor) {
-    InstanceData* data = nullptr;
-    ComponentResult result = PictImporter(ci, &data);
-    if (result != noErr) return result;
-    data->mode = graphicsMode;
-    if (opColor) data->opColor = *opColor;
-    return noErr;
-}
-
-ComponentResult GraphicsImportGetGraphicsMode(GraphicsImportComponent ci, long* graphicsMode,
-                                              RGBColor* opColor) {
-    InstanceData* data = nullptr;
-    ComponentResult result = PictImporter(ci, &data);
-    if (result != noErr) return result;
-    if (graphicsMode) *graphicsMode = data->mode;
-    if (opColor) *opColor = data->opColor;
-    return noErr;
-}
-
-ComponentResult GraphicsImportSetGWorld(GraphicsImportComponent ci, CGrafPtr port, GDHandle gd) {
-    InstanceData* data = nullptr;
-    ComponentResult result = PictImporter(ci, &data);
-    if (result != noErr) return result;
-    data->port = port;
-    data->device = gd;
-    return noErr;
-}
-
-ComponentResult GraphicsImportGetGWorld(GraphicsImportComponent ci, CGrafPtr* port, GDHandle* gd) {
-    InstanceData* data = nullptr;
-    ComponentResult result = PictImporter(ci, &data);
-    if (result != noErr) return result;
-    if (port) *port = data->port;
-    if (gd) *gd = data->device;
-    return noErr;
-}
-
-// Plays the picture into the importer's world (the current port when none was set) at its bounds.
-ComponentResult GraphicsImportDraw(GraphicsImportComponent ci) {
-    InstanceData* data = nullptr;
-    Handle h = nullptr;
-    ComponentResult result = PictImporter(ci, &data, &h);
-    if (result != noErr) return result;
-    Rect natural;
-    if (!PictNaturalBounds(h, &natural)) return codecBadDataErr;
-    Rect bounds = {0, 0, 0, 0};
-    GraphicsImportGetBoundsRect(ci, &bounds);
-    const Size size = GetHandleSize(h) - Size(kPictFileHeader);
-    Handle picture = NewHandle(size);
-    if (!picture) return memFullErr;
-    std::memcpy(*picture, *h + kPictFileHeader, size_t(size));
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    if (data->port) SetGWorld(data->port, data->device);
-    DrawPicture(reinterpret_cast<PicHandle>(picture), &bounds);
-    result = QDError();
-    SetGWorld(savedPort, savedDevice);
-    DisposeHandle(picture);
-    return result;
-}
-
-ComponentResult GraphicsImportGetImageCount(GraphicsImportComponent ci, unsigned long* imageCount) {
-    if (!imageCount) return paramErr;
-    *imageCount = 0;
-    InstanceData* data = nullptr;
-    ComponentResult result = PictImporter(ci, &data);
-    if (result == noErr) *imageCount = 1; // a picture holds one image
-    return result;
-}
-
-ComponentResult GraphicsImportGetImageIndex(GraphicsImportComponent ci, unsigned long* imageIndex) {
-    if (!imageIndex) return paramErr;
-    *imageIndex = 0;
-    InstanceData* data = nullptr;
-    ComponentResult result = PictImporter(ci, &data);
-    if (result == noErr) *imageIndex = 1;
-    return result;
-}
-
-ComponentResult GraphicsImportSetImageIndex(GraphicsImportComponent ci, unsigned long imageIndex) {
-    InstanceData* data = nullptr;
-    ComponentResult result = PictImporter(ci, &data);
-    if (result != noErr) return result;
-    return imageIndex == 1 ? noErr : paramErr;
 }
 
 // ---- movie importers: finding one for a file, and importing
@@ -758,7 +461,8 @@ OSErr GetMovieImporterForDataRef(OSType dataRefType, Handle dataRef, long, Compo
             auto t = specs.find(target);
             if (t != specs.end()) spec = &t->second;
         }
-        if (ClaimsFile(c, *spec, &file)) {
+        if (ClaimsFile(c, *spec, &file) ||
+            (d.componentSubType == GraphicsImporterComponentType && GraphicsImporterClaims(&file))) {
             *importer = c;
             return noErr;
         }
@@ -798,11 +502,14 @@ ComponentResult MovieImportFile(MovieImportComponent ci, const FSSpec* theFile, 
     InstanceData* data = MovieImporterData(ci, &subtype, nullptr);
     if (!data) return badComponentInstance;
     if (!theFile || !theMovie) return paramErr;
-    if (subtype != FOUR_CHAR_CODE("TEXT")) return badComponentSelector; // only text files import here
+    if (subtype == MovieFileType) return badComponentSelector; // movies open, they are not imported
     if ((inFlags & movieImportMustUseTrack) && !targetTrack) return paramErr;
     Track target = (inFlags & movieImportMustUseTrack) ? targetTrack : nullptr;
-    return tb::ImportTextFile(*theFile, theMovie, target, atTime, data->progressProc, data->progressRefcon,
-                              usedTrack, addedDuration);
+    if (subtype == FOUR_CHAR_CODE("TEXT"))
+        return tb::ImportTextFile(*theFile, theMovie, target, atTime, data->progressProc,
+                                  data->progressRefcon, usedTrack, addedDuration);
+    return tb::ImportMediaFile(*theFile, theMovie, target, atTime, data->progressProc, data->progressRefcon,
+                               usedTrack, addedDuration);
 }
 
 long TBQT_ImportDialogCount(void) {

@@ -94,7 +94,12 @@ constexpr int16_t featureUnsupported = -2053;
 constexpr int16_t movieTextNotFoundErr = -2062;
 constexpr int16_t qtmlDllLoadErr = -2093;          // QuickTime for Windows: a library did not load
 constexpr int16_t qtmlDllEntryNotFoundErr = -2094; // QuickTime for Windows: an entry is missing
-constexpr int16_t codecAbortErr = -8967;           // an image operation stopped by its progress procedure
+// The Image Compression Manager.
+constexpr int16_t codecErr = -8960;      // the codec failed
+constexpr int16_t noCodecErr = -8961;    // no codec for that compression type
+constexpr int16_t codecUnimpErr = -8962; // the codec cannot do that
+constexpr int16_t codecSizeErr = -8963;  // the image does not fit the buffer given
+constexpr int16_t codecAbortErr = -8967; // an image operation stopped by its progress procedure
 // Atom containers.
 constexpr int16_t cannotFindAtomErr = -2101;   // no atom of that type and ID
 constexpr int16_t atomIndexInvalidErr = -2104; // no atom of that type at that index

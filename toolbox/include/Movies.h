@@ -142,6 +142,25 @@ typedef ImageDescriptionPtr* ImageDescriptionHandle;
 typedef SoundDescription* SoundDescriptionPtr;
 typedef SoundDescriptionPtr* SoundDescriptionHandle;
 
+// ---- the Image Compression Manager
+typedef OSType CodecType;
+typedef UInt32 CodecQ;
+typedef UInt16 CodecFlags;
+typedef Component CompressorComponent;
+typedef Component DecompressorComponent;
+typedef long ImageSequence; // a decompression sequence, 0 for none
+typedef MatrixRecord* MatrixRecordPtr;
+// Procedures the calls take and our codecs never need (they read and write whole images at once).
+struct ICMDataProcRecord;
+struct ICMProgressProcRecord;
+struct ICMFlushProcRecord;
+struct ICMCompletionProcRecord;
+struct ICMFrameTimeRecord;
+typedef ICMDataProcRecord* ICMDataProcRecordPtr;
+typedef ICMProgressProcRecord* ICMProgressProcRecordPtr;
+typedef ICMFlushProcRecord* ICMFlushProcRecordPtr;
+typedef ICMCompletionProcRecord* ICMCompletionProcRecordPtr;
+
 // What GetMatrixType answers.
 enum : short {
     identityMatrixType = 0,

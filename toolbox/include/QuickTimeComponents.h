@@ -23,10 +23,13 @@ enum : OSType {
 // Component flags of importers and exporters.
 enum : UInt32 {
     hasMovieImportUserInterface = 1L << 2,
+    canMovieExportFiles = 1L << 4,
+    hasMovieExportUserInterface = 1L << 5,
     canMovieImportValidateFile = 1L << 9,
     canMovieImportInPlace = 1L << 11,
     movieImportSubTypeIsFileExtension = 1L << 12,
     hasMovieImportMIMEList = 1L << 14,
+    movieExportNeedsResourceFork = 1L << 17,
     movieExportMustGetSourceMediaType = 1L << 19,
     cmpIsMissing = 1L << 29,
 };
@@ -39,6 +42,22 @@ enum : long {
     movieImportInParallel = 2,
     movieImportMustUseTrack = 4,
     movieImportResultUsedMultipleTracks = 8,
+};
+
+// How a graphics importer reports the progress of a long draw.
+typedef OSErr (*ICMProgressProcPtr)(short message, Fixed completeness, long refcon);
+struct ICMProgressProcRecord {
+    ICMProgressProcPtr progressProc;
+    long progressRefCon;
+};
+typedef ICMProgressProcRecord* ICMProgressProcRecordPtr;
+
+// Graphics importer flags.
+enum : long {
+    kGraphicsImporterDontDoGammaCorrection = 1L << 0,
+    kGraphicsImporterTrustResolutionFromFile = 1L << 1,
+    kGraphicsImporterEnableSubPixelPositioning = 1L << 2,
+    kGraphicsImporterDontUseColorMatching = 1L << 3,
 };
 
 #define QT_FUNCTION QT_DECLARE

@@ -36,6 +36,7 @@ void RegisterSequenceGrabber();
 // Registers the built-in graphics importers, movie importers and graphics exporters.
 void RegisterImportExportComponents();
 void ResetImportExport();
+void ResetMovieExport();
 void RegisterDataHandlers();
 void RegisterMovieControllers(); // the standard and QuickTime VR movie controllers
 // Forgets the scripted dialog answers and what the dialogs showed.

@@ -22,6 +22,10 @@ struct ExportState {
     unsigned long mark = 0;
     QTAtomContainer settings = nullptr;
     long depth = 0;
+    MovieProgressUPP progressProc = nullptr; // movie exporters: who hears an export
+    long progressRefcon = 0;
+    long quality = 512; // set by GraphicsExportSetCompressionQuality, else the settings'
+    bool qualitySet = false;
 };
 
 // A new state with the default settings of an exporter of that type and subtype.

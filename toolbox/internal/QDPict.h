@@ -50,6 +50,17 @@ struct CompressedPixMap {
     long dataSize;
 };
 
+// Who draws a picture's compressed QuickTime images into a port without a pixel procedure of its own:
+// the Image Compression Manager, in a library that has one (elsewhere they are stepped over).
+using CompressedImageDrawer = void (*)(GrafPtr port, const CompressedPixMap& image, const Rect& srcRect,
+                                       const MatrixRecord& matrix, short mode);
+void SetCompressedImageDrawer(CompressedImageDrawer drawer);
+CompressedImageDrawer GetCompressedImageDrawer();
+// Records a compressed QuickTime image (its description in machine order) into a picture open on the
+// port; nothing without one.
+void RecordQuickTimeImage(GrafPtr port, const MatrixRecord& matrix, ImageDescriptionHandle desc,
+                          const UInt8* data, long dataSize, const Rect& srcRect, short mode, RgnHandle mask);
+
 // The 86 fixed bytes of an image description, from the file's big-endian order into the machine's.
 inline void ImageDescriptionToNative(ImageDescription* d) {
     const UInt8* b = reinterpret_cast<const UInt8*>(d);
@@ -74,6 +85,29 @@ inline void ImageDescriptionToNative(ImageDescription* d) {
     n.depth = SInt16(ReadBE16(b + 82));
     n.clutID = SInt16(ReadBE16(b + 84));
     std::memcpy(d, &n, sizeof n);
+}
+
+// The reverse: the 86 fixed bytes in the file's order.
+inline void AppendImageDescriptionBE(std::vector<UInt8>& out, const ImageDescription& d) {
+    AppendBE32(out, UInt32(d.idSize));
+    AppendBE32(out, d.cType);
+    AppendBE32(out, UInt32(d.resvd1));
+    AppendBE16(out, UInt16(d.resvd2));
+    AppendBE16(out, UInt16(d.dataRefIndex));
+    AppendBE16(out, UInt16(d.version));
+    AppendBE16(out, UInt16(d.revisionLevel));
+    AppendBE32(out, d.vendor);
+    AppendBE32(out, d.temporalQuality);
+    AppendBE32(out, d.spatialQuality);
+    AppendBE16(out, UInt16(d.width));
+    AppendBE16(out, UInt16(d.height));
+    AppendBE32(out, UInt32(d.hRes));
+    AppendBE32(out, UInt32(d.vRes));
+    AppendBE32(out, UInt32(d.dataSize));
+    AppendBE16(out, UInt16(d.frameCount));
+    out.insert(out.end(), d.name, d.name + sizeof d.name);
+    AppendBE16(out, UInt16(d.depth));
+    AppendBE16(out, UInt16(d.clutID));
 }
 
 } // namespace tb

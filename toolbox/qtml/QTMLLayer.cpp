@@ -217,6 +217,10 @@ void QTMLSetCPixel(short h, short v, const RGBColor* cPix) {
     SetCPixel(h, v, cPix);
 }
 
+Ptr QTMLGetPixBaseAddr(PixMapHandle pm) {
+    return GetPixBaseAddr(pm);
+}
+
 TB_API int TBQTML_HeapID(void) {
     return TBMem_HeapID();
 }

@@ -2,6 +2,7 @@
 // the destination rectangle, through the port's bottleneck procedures. A port with a picture-reading
 // procedure of its own hands over everything after the picture's size and frame through it. Every read
 // is bounded; a damaged picture stops playback with QDError set, never reading past its end.
+#include <cmath>
 #include <cstring>
 
 #include "MacMemory.h"
@@ -397,7 +398,8 @@ bool Player::CompressedQuickTime() {
     const UInt8* p = r.Bytes(length);
     if (!p) return false;
     auto proc = port->hasProcs ? reinterpret_cast<StdPixProcPtr>(port->procs.newProc1) : nullptr;
-    if (!proc) return true;
+    const CompressedImageDrawer drawer = GetCompressedImageDrawer();
+    if (!proc && !drawer) return true;
     BEReader q(p, length);
     q.Skip(2); // version
     MatrixRecord matrix;
@@ -436,7 +438,22 @@ bool Player::CompressedQuickTime() {
     pm.bounds = Rect{0, 0, (**image.description).height, (**image.description).width};
     pm.pixelFormat = kCompressedPixMapFormat;
     pm.pmExt = &image;
-    proc(&pm, &srcRect, &matrix, mode, nullptr, nullptr, nullptr, 0);
+    if (proc) {
+        proc(&pm, &srcRect, &matrix, mode, nullptr, nullptr, nullptr, 0);
+    } else {
+        // The image's matrix is in the picture's coordinates: on to where the picture is drawn.
+        MatrixRecord placed = matrix;
+        const double fw = frame.right - frame.left, fh = frame.bottom - frame.top;
+        const double sx = fw > 0 ? (dst.right - dst.left) / fw : 1.0,
+                     sy = fh > 0 ? (dst.bottom - dst.top) / fh : 1.0;
+        for (int row = 0; row < 3; ++row) {
+            const double x = placed.matrix[row][0] / 65536.0, y = placed.matrix[row][1] / 65536.0;
+            const double z = placed.matrix[row][2] / 1073741824.0;
+            placed.matrix[row][0] = Fixed(std::lround(((x - frame.left * z) * sx + dst.left * z) * 65536.0));
+            placed.matrix[row][1] = Fixed(std::lround(((y - frame.top * z) * sy + dst.top * z) * 65536.0));
+        }
+        drawer(port, image, srcRect, placed, mode);
+    }
     DisposeHandle(desc);
     return true;
 }
@@ -649,6 +666,18 @@ bool Player::Run() {
 }
 
 } // namespace
+
+namespace {
+CompressedImageDrawer sCompressedImageDrawer = nullptr;
+} // namespace
+
+void SetCompressedImageDrawer(CompressedImageDrawer drawer) {
+    sCompressedImageDrawer = drawer;
+}
+
+CompressedImageDrawer GetCompressedImageDrawer() {
+    return sCompressedImageDrawer;
+}
 
 } // namespace tb
 

@@ -207,6 +207,40 @@ void RecordBits(GrafPtr port, const BitMap* srcBits, const Rect& srcRect, const 
     WritePictPixels(d, pixels.data(), rowBytes, rows, width, depth);
 }
 
+void RecordQuickTimeImage(GrafPtr port, const MatrixRecord& matrix, ImageDescriptionHandle desc,
+                          const UInt8* data, long dataSize, const Rect& srcRect, short mode, RgnHandle mask) {
+    if (!port || !port->picSave || !desc || !*desc || !data || dataSize <= 0) return;
+    PictRecorder& r = *port->picSave;
+    const Size descSize = GetHandleSize(reinterpret_cast<Handle>(desc));
+    if (descSize < Size(sizeof(ImageDescription))) return;
+    std::vector<UInt8> maskBytes;
+    if (mask) maskBytes = EncodeRegionBE(RegionBands(mask));
+    RecordColors(port);
+    Op(r, 0x8200);
+    std::vector<UInt8>& d = r.data;
+    const size_t lengthAt = d.size();
+    AppendBE32(d, 0);
+    AppendBE16(d, 0); // version
+    for (const auto& row : matrix.matrix)
+        for (const Fixed f : row)
+            AppendBE32(d, UInt32(f));
+    AppendBE32(d, 0); // no matte
+    AppendRect(d, Rect{0, 0, 0, 0});
+    AppendBE16(d, UInt16(mode));
+    AppendRect(d, srcRect);
+    AppendBE32(d, 0); // accuracy
+    AppendBE32(d, UInt32(maskBytes.size()));
+    d.insert(d.end(), maskBytes.begin(), maskBytes.end());
+    ImageDescription fixed = **desc;
+    fixed.idSize = SInt32(descSize);
+    fixed.dataSize = SInt32(dataSize);
+    AppendImageDescriptionBE(d, fixed);
+    const UInt8* extensions = reinterpret_cast<const UInt8*>(*desc) + sizeof(ImageDescription);
+    d.insert(d.end(), extensions, extensions + (descSize - Size(sizeof(ImageDescription))));
+    d.insert(d.end(), data, data + dataSize);
+    WriteBE32(d.data() + lengthAt, UInt32(d.size() - lengthAt - 4));
+}
+
 void DisposeRecorder(GrafPtr port) {
     if (!port || !port->picSave) return;
     // A picture still open when its port goes: its handle stays the caller's, holding the empty picture.

@@ -1,40 +1,27 @@
-// The codecs the Image Compression Manager lists: a fixed set, each a compression type and its name.
+// The codecs the Image Compression Manager lists: those this build really decodes or encodes, each a
+// compression type and its name.
 #include <cstring>
 
 #include "MacMemory.h"
 #include "QuickTime.h"
 #include "quicktime/QTInternal.h"
-
-namespace {
-
-struct CodecEntry {
-    OSType type;
-    const char* typeName;
-};
-
-constexpr CodecEntry kCodecs[] = {
-    {FOUR_CHAR_CODE("raw "), "None"},
-    {FOUR_CHAR_CODE("jpeg"), "Photo - JPEG"},
-    {FOUR_CHAR_CODE("png "), "PNG"},
-    {FOUR_CHAR_CODE("rle "), "Animation"},
-};
-
-} // namespace
+#include "quicktime/codecs/CodecEngine.h"
 
 OSErr GetCodecNameList(CodecNameSpecListPtr* list, short) {
     if (!list) return paramErr;
     *list = nullptr;
-    const short count = short(sizeof kCodecs / sizeof kCodecs[0]);
+    const std::vector<tb::icm::CodecInfo> codecs = tb::icm::Codecs();
+    const short count = short(codecs.size());
     Ptr block = NewPtrClear(Size(sizeof(SInt16) + 2 + count * sizeof(CodecNameSpec)));
     if (!block) return MemError();
     auto* made = reinterpret_cast<CodecNameSpecListPtr>(block);
     made->count = count;
     for (short i = 0; i < count; ++i) {
         CodecNameSpec& spec = made->list[i];
-        spec.cType = kCodecs[i].type;
-        const size_t length = std::strlen(kCodecs[i].typeName);
+        spec.cType = codecs[size_t(i)].type;
+        const size_t length = std::min<size_t>(std::strlen(codecs[size_t(i)].name), 255);
         spec.typeName[0] = (unsigned char)length;
-        std::memcpy(spec.typeName + 1, kCodecs[i].typeName, length);
+        std::memcpy(spec.typeName + 1, codecs[size_t(i)].name, length);
     }
     *list = made;
     return noErr;

@@ -17,13 +17,18 @@ bool ChunkInStore(const MediaObject& media, uint32_t chunk) {
 
 OSErr ReadBytes(const MovieObject& movie, const MediaObject& media, uint32_t chunk, uint64_t offset,
                 uint64_t size, qtf::Bytes& data) {
-    data.resize(size_t(size));
+    data.clear();
     if (ChunkInStore(media, chunk)) {
         if (offset > media.store.size() || size > media.store.size() - offset) return invalidSampleTable;
+        data.resize(size_t(size));
         if (size) std::memcpy(data.data(), media.store.data() + offset, size_t(size));
         return noErr;
     }
     if (!movie.source) return noDataHandler;
+    // A sample the data cannot hold is refused before its buffer is made: its size comes from the file.
+    const uint64_t available = movie.source->Size();
+    if (offset > available || size > available - offset) return endOfDataReached;
+    data.resize(size_t(size));
     if (!movie.source->ReadAt(offset, data.data(), data.size())) return endOfDataReached;
     return noErr;
 }

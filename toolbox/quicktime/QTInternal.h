@@ -40,6 +40,13 @@ struct MediaObject : Named {
     const qtf::MediaData& Data() const;
 };
 
+// The codec that decodes a video track's frames, kept open from one picture of the track to the next
+// (MoviePict.cpp).
+struct TrackDecoder;
+struct TrackDecoderDeleter {
+    void operator()(TrackDecoder* decoder) const;
+};
+
 struct TrackObject : Named {
     MovieObject* movie = nullptr;
     qtf::TrackData data;
@@ -48,6 +55,7 @@ struct TrackObject : Named {
     // The world a text track draws into on MoviesTask (SetTrackGWorld); null: none.
     CGrafPtr world = nullptr;
     GDHandle device = nullptr;
+    std::unique_ptr<TrackDecoder, TrackDecoderDeleter> decoder;
 };
 
 struct MovieObject : Named {

@@ -15,7 +15,8 @@ const char* const kBundleName = "KavimoLight.bundle";
 
 bool PluginModule::Open(const std::string& path, std::string& error) {
     Close();
-    fHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after the last close, so a leak report at exit can still name the plug-in's functions.
+    fHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!fHandle) {
         const char* why = dlerror();
         error = why ? why : ("cannot load " + path);

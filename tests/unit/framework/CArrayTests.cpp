@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "MacMemory.h"
 #include "ToolboxControl.h"
@@ -103,6 +104,50 @@ TEST_F(CArrayTest, NegativeSizeIsRefusedAndTheSameSizeTouchesNothing) {
     EXPECT_EQ(2, a.GetArraySize()) << "a failed resize keeps the count";
     ASSERT_EQ(0, a.SetArraySize(1));
     EXPECT_EQ(0, a.GetCurrentIndex()) << "a current element beyond the new count becomes 0";
+}
+
+TEST_F(CArrayTest, AHostCountBelowZeroResizesFromNothing) {
+    // Found by fuzzing: the clearing of the new elements started before the handle.
+    for (SInt8 kind : {kKindRealArray, kKind2DArray}) {
+        CArray a(kind);
+        SetHandleSize(a.u.fArray.fElements, 0);
+        a.u.fArray.fCount = -3;
+        ASSERT_EQ(0, a.SetArraySize(2)) << int(kind);
+        EXPECT_EQ(2, a.GetArraySize());
+        double d = -1;
+        a.At(2, d);
+        if (kind == kKindRealArray) {
+            EXPECT_EQ(0.0, d);
+        }
+        for (long row = 1; kind == kKind2DArray && row <= 2; ++row)
+            EXPECT_NE(nullptr, a.RowRecord(row));
+        ASSERT_EQ(0, a.SetArraySize(0));
+    }
+}
+
+TEST_F(CArrayTest, NumbersAreNotWrittenOverElementsThatOwnTheirValue) {
+    // Found by fuzzing: a longint written into a text array cut its text's handle.
+    for (SInt8 kind : {kKindTextArray, kKindPictureArray, kKind2DArray}) {
+        CArray a(kind);
+        ASSERT_EQ(0, a.SetArraySize(1));
+        std::vector<char> before(*a.u.fArray.fElements,
+                                 *a.u.fArray.fElements + GetHandleSize(a.u.fArray.fElements));
+        a.AtPut(1, 3L);
+        a.AtPut(1, short(4));
+        a.AtPut(1, 2.5);
+        a.AtPut(1, static_cast<unsigned char>(1));
+        a.AtPut(1, DateBlock{1, 2, 2000});
+        EXPECT_EQ(before, std::vector<char>(*a.u.fArray.fElements,
+                                            *a.u.fArray.fElements + GetHandleSize(a.u.fArray.fElements)))
+            << int(kind);
+        ASSERT_EQ(0, a.SetArraySize(0));
+        if (kind == kKind2DArray) {
+            ArrayRow* row0 = a.RowRecord(0);
+            ASSERT_NE(nullptr, row0);
+            if (row0->fElements) DisposeHandle(row0->fElements);
+            row0->fElements = nullptr;
+        }
+    }
 }
 
 TEST_F(CArrayTest, ShrinkingATextArrayDisposesTheDroppedTexts) {

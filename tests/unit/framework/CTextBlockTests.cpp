@@ -71,7 +71,8 @@ TEST_F(CTextBlockTest, AssignmentCopiesTheCharacters) {
     a = b;
     EXPECT_EQ(Text(a), "second");
     EXPECT_NE(Field(a.fHandle), Field(b.fHandle));
-    a = a;
+    CTextBlock& same = a; // through a reference: assigning a to itself by name is a warning
+    a = same;
     EXPECT_EQ(Text(a), "second");
     a.SetLength(0);
     b.SetLength(0);

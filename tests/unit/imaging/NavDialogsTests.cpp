@@ -249,23 +249,26 @@ TEST_F(NavDialogsTest, SaveDialogGivesTheFileAndNamesItsDefaults) {
 
 TEST_F(NavDialogsTest, FormatMenuListsTheRecordsAndSortsThemOnRequest) {
     ImporterInfoHandle catalogue = QTUtils_CopySortedGraphicImporterInfoHandle();
-    ASSERT_EQ(3, Count(catalogue));
-    // Reverse the records so that sorting has work to do.
+    const std::vector<std::string> sorted = {"BMP Image",  "GIF Image", "JPEG Image",
+                                             "PICT Image", "PNG Image", "TIFF Image"};
+    ASSERT_EQ(long(sorted.size()), Count(catalogue));
+    // Swap two records so that sorting has work to do.
     std::swap((*catalogue)[0], (*catalogue)[2]);
     for (Boolean sort : {false, true}) {
         NavMenuItemSpecArrayHandle menu = BuildMenuArrayFromImporterInfoHandle(catalogue, sort);
-        ASSERT_EQ(Size(5 * sizeof(NavMenuItemSpec)), GetHandleSize(reinterpret_cast<Handle>(menu)));
+        ASSERT_EQ(Size((2 + sorted.size()) * sizeof(NavMenuItemSpec)),
+                  GetHandleSize(reinterpret_cast<Handle>(menu)));
         NavMenuItemSpec* items = *menu;
         EXPECT_EQ(0xFFFFFFFFu, UInt32(items[0].menuCreator));
         EXPECT_EQ(Code("DASH"), OSType(items[1].menuType));
         std::vector<std::string> names;
-        for (int i = 2; i < 5; ++i)
+        for (size_t i = 2; i < 2 + sorted.size(); ++i)
             names.push_back(std::string(reinterpret_cast<const char*>(items[i].menuItemName + 1),
                                         items[i].menuItemName[0]));
-        std::string firstName = sort ? "JPEG Image" : "PNG Image";
+        std::string firstName = sort ? "BMP Image" : "JPEG Image";
         EXPECT_EQ(firstName, names[0]);
         if (sort) {
-            EXPECT_EQ((std::vector<std::string>{"JPEG Image", "PICT Image", "PNG Image"}), names);
+            EXPECT_EQ(sorted, names);
         }
         EXPECT_EQ(sort ? 3u : 1u, UInt32(items[2].menuCreator)) << "an item keeps its record's index";
         DisposeHandle(reinterpret_cast<Handle>(menu));
@@ -288,8 +291,8 @@ TEST_F(NavDialogsTest, ImageFilterFollowsTheFormatMenu) {
     EXPECT_TRUE(Shows(NavGetImageFilterProc, jpeg, data));
     EXPECT_TRUE(Shows(NavGetImageFilterProc, png, data));
     EXPECT_FALSE(Shows(NavGetImageFilterProc, text, data));
-    select(2); // the first record: JPEG
-    EXPECT_EQ(0, data.selectedRecord);
+    select(4); // the third record: JPEG
+    EXPECT_EQ(2, data.selectedRecord);
     EXPECT_TRUE(Shows(NavGetImageFilterProc, jpeg, data));
     EXPECT_FALSE(Shows(NavGetImageFilterProc, png, data));
     EXPECT_TRUE(Shows(NavGetImageFilterProc, png, data, kNavFilteringFavorites))

@@ -156,6 +156,19 @@ TEST_P(PictColorInfoTest, ACutShortPictureIsAnErrorWithNoOutput) {
     EXPECT_EQ(nullptr, fTable);
 }
 
+TEST_P(PictColorInfoTest, AVersion1PictureWithoutItsEndStopsAtTheEndOfItsData) {
+    // Found by fuzzing: the importer's reads past the end handed the same no-op over and over.
+    std::vector<uint8_t> bytes = {0x00, 0x1E, 0,    0, 0,  0, 0,  2, 0,   4,
+                                  0x11, 0x01, 0x28, 0, 10, 0, 10, 2, 'v', '1'};
+    bytes.insert(bytes.end(), 60, 0x0D); // text sizes, two bytes each
+    bytes.insert(bytes.end(), {0, 0, 0, 0, 0x02, 0x00, 0x04});
+    const OSErr error = Info(bytes);
+    if (GetParam() == Form::Importer) {
+        EXPECT_EQ(eofErr, error);
+    }
+    EXPECT_EQ(nullptr, fTable);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, PictColorInfoTest, ::testing::Values(Form::Handle, Form::Importer),
                          [](const ::testing::TestParamInfo<Form>& info) {
                              return info.param == Form::Handle ? "PictureHandle" : "Importer";

@@ -141,8 +141,10 @@ TEST_F(QTCataloguesTest, NamesFallBackToTheComponentNameThenTheSubtype) {
 
 TEST_F(QTCataloguesTest, ExportersWithoutFileTypeOrListFallBack) {
     ExporterInfoHandle h = QTUtils_BuildGraphicExporterInfoHandle();
-    ASSERT_EQ(3, Count(h)) << "the base exporter has no record";
-    ExporterInfo jpeg = (*h)[0], png = (*h)[1], bmp = (*h)[2];
+    ASSERT_EQ(5, Count(h)) << "the base exporter has no record";
+    ExporterInfo jpeg = (*h)[0], png = (*h)[1], bmp = (*h)[2], pict = (*h)[3], tiff = (*h)[4];
+    EXPECT_EQ("image/x-pict", Name(pict.mimeType));
+    EXPECT_EQ("image/tiff", Name(tiff.mimeType));
     EXPECT_EQ("JPEG Image", Name(jpeg.name));
     EXPECT_EQ("image/jpeg", Name(jpeg.mimeType));
     EXPECT_EQ(Code("JPEG"), jpeg.fileType);
@@ -152,7 +154,7 @@ TEST_F(QTCataloguesTest, ExportersWithoutFileTypeOrListFallBack) {
     EXPECT_EQ(Code("BMPf"), bmp.fileType);
     EXPECT_EQ(Code("ogle"), bmp.creator);
     QTUtils_DisposeExporterInfoHandle(h);
-    EXPECT_EQ(3, QTUtils_CountGraphicExporters());
+    EXPECT_EQ(5, QTUtils_CountGraphicExporters());
 }
 
 TEST_F(QTCataloguesTest, SortingIsByteOrderAndCopiesAreDeep) {

@@ -34,6 +34,20 @@ TEST_F(MacXUtils, TheSharedWindowManagerPortIsOneWorldOf32By32At32Bits) {
     EXPECT_TRUE(IsValidPort(again));
 }
 
+TEST_F(MacXUtils, ShutDownDisposesTheSharedWorldAndTheNextUseMakesItAgain) {
+    const long worlds = TBQD_LiveGWorlds(), handles = TBMem_LiveHandles();
+    CGrafPtr port = nullptr;
+    GlueGetCWMgrPort(&port);
+    EXPECT_EQ(worlds + 1, TBQD_LiveGWorlds());
+    DeinitXUtils();
+    EXPECT_EQ(worlds, TBQD_LiveGWorlds());
+    EXPECT_EQ(handles, TBMem_LiveHandles()) << "the world's blocks go with it";
+    DeinitXUtils(); // nothing left to dispose
+    GlueGetCWMgrPort(&port);
+    EXPECT_TRUE(IsValidPort(port));
+    DeinitXUtils();
+}
+
 TEST_F(MacXUtils, AFailedWorldAnswersNullAndTheNextCallTriesAgain) {
     TBControl_Reset();
     TBMem_FailAllocations(0, -1);

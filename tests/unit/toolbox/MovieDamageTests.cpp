@@ -8,6 +8,8 @@
 #include <random>
 #include <set>
 
+#include "QuickDraw.h"
+
 using namespace movietest;
 using fixtures::AtomSpan;
 using fixtures::Bytes;
@@ -196,6 +198,31 @@ TEST_F(MovieDamageTest, OpeningNeverWritesTheFile) {
     struct stat after;
     ASSERT_EQ(0, stat(PathOf("readonly.mov").c_str(), &after));
     EXPECT_EQ(before.st_mtime, after.st_mtime);
+}
+
+TEST_F(MovieDamageTest, ASampleLargerThanTheDataIsAnErrorWithoutItsBuffer) {
+    // Found by fuzzing: a sample of data elsewhere (the reference is not this file) was given a buffer
+    // of the size its table says (here more than a vector can hold) before it was read.
+    Bytes file = Sample(true);
+    const AtomSpan dref = fixtures::FindAtom(file, fixtures::CodeOf("dref"));
+    ASSERT_NE(0u, dref.size);
+    fixtures::PutBE32(file, size_t(dref.offset + dref.headerSize + 8 + 8), 0); // the entry's flags
+    const AtomSpan stsz = fixtures::FindAtom(file, fixtures::CodeOf("stsz"));
+    fixtures::PutBE32(file, size_t(stsz.offset + stsz.headerSize + 4), 0xFFFFFF00);
+    Handle data = HandleOf(file);
+    Movie m = nullptr;
+    ASSERT_EQ(noErr, OpenHandle(data, m));
+    Media media = GetTrackMedia(GetMovieIndTrack(m, 1));
+    Handle sample = NewHandle(0);
+    long size = 0;
+    EXPECT_NE(noErr, GetMediaSample(media, sample, 0, &size, 0, nullptr, nullptr, nullptr, nullptr, 1,
+                                    nullptr, nullptr));
+    EXPECT_EQ(0, GetHandleSize(sample));
+    PicHandle pict = GetMoviePict(m, 0);
+    if (pict) KillPicture(pict);
+    DisposeHandle(sample);
+    DisposeMovie(m);
+    DisposeHandle(data);
 }
 
 TEST_F(MovieDamageTest, AMovieInAHandleIsCheckedTheSameWay) {

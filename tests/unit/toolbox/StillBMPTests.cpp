@@ -1,0 +1,106 @@
+// BMP and PICT, the still formats every build reads and writes: a world exported and read back by the
+// importers, drawn and described.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "MacErrors.h"
+#include "MacMemory.h"
+#include "QuickTime.h"
+#include "QuickTimeComponents.h"
+#include "ToolboxControl.h"
+
+namespace {
+
+OSType Code(const char* s) {
+    return OSType(UInt8(s[0])) << 24 | OSType(UInt8(s[1])) << 16 | OSType(UInt8(s[2])) << 8 | UInt8(s[3]);
+}
+
+// A 32-bit world whose left half is red and right half blue.
+GWorldPtr HalfAndHalf(short w, short h) {
+    Rect r = {0, 0, h, w};
+    GWorldPtr world = nullptr;
+    EXPECT_EQ(noErr, NewGWorld(&world, 32, &r, nullptr, nullptr, 0));
+    PixMapHandle pm = GetGWorldPixMap(world);
+    LockPixels(pm);
+    for (short y = 0; y < h; ++y)
+        for (short x = 0; x < w; ++x) {
+            UInt8* p = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + y * GetPixRowBytes(pm) + x * 4;
+            p[0] = 0xFF, p[1] = x < w / 2 ? 0xFF : 0, p[2] = 0, p[3] = x < w / 2 ? 0 : 0xFF;
+        }
+    UnlockPixels(pm);
+    return world;
+}
+
+Handle Export(const char* subtype, GWorldPtr world) {
+    ComponentInstance ge = OpenDefaultComponent(GraphicsExporterComponentType, Code(subtype));
+    EXPECT_NE(nullptr, ge);
+    EXPECT_EQ(noErr, GraphicsExportSetInputGWorld(ge, world));
+    Handle out = NewHandle(0);
+    Handle ref = NewHandle(sizeof(Handle));
+    std::memcpy(*ref, &out, sizeof out);
+    EXPECT_EQ(noErr, GraphicsExportSetOutputDataReference(ge, ref, Code("hndl")));
+    EXPECT_EQ(noErr, GraphicsExportDoExport(ge, nullptr));
+    CloseComponent(ge);
+    DisposeHandle(ref);
+    return out;
+}
+
+} // namespace
+
+TEST(StillBMPTest, ExportedWorldsReadBackWithTheirPixels) {
+    TBControl_Reset();
+    GWorldPtr source = HalfAndHalf(20, 10);
+    for (const char* subtype : {"BMPf", "PICT"}) {
+        SCOPED_TRACE(subtype);
+        Handle data = Export(subtype, source);
+        ComponentInstance gi = OpenDefaultComponent(GraphicsImporterComponentType, Code(subtype));
+        ASSERT_NE(nullptr, gi);
+        ASSERT_EQ(noErr, GraphicsImportSetDataHandle(gi, data));
+        Rect natural;
+        ASSERT_EQ(noErr, GraphicsImportGetNaturalBounds(gi, &natural));
+        EXPECT_EQ(20, natural.right);
+        EXPECT_EQ(10, natural.bottom);
+        GWorldPtr back = nullptr;
+        ASSERT_EQ(noErr, NewGWorld(&back, 32, &natural, nullptr, nullptr, 0));
+        GraphicsImportSetGWorld(gi, back, nullptr);
+        ASSERT_EQ(noErr, GraphicsImportDraw(gi));
+        PixMapHandle pm = GetGWorldPixMap(back);
+        const UInt8* row = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + 5 * GetPixRowBytes(pm);
+        EXPECT_EQ(0xFF, row[2 * 4 + 1]) << "red on the left";
+        EXPECT_EQ(0xFF, row[17 * 4 + 3]) << "blue on the right";
+        EXPECT_EQ(0, row[17 * 4 + 1]);
+        DisposeGWorld(back);
+        CloseComponent(gi);
+        DisposeHandle(data);
+    }
+    DisposeGWorld(source);
+    TBControl_Reset();
+}
+
+TEST(StillBMPTest, BadBMPDataAnswerAnError) {
+    TBControl_Reset();
+    ComponentInstance gi = OpenDefaultComponent(GraphicsImporterComponentType, Code("BMPf"));
+    ASSERT_NE(nullptr, gi);
+    Handle data = NewHandleClear(80);
+    (*data)[0] = 'B', (*data)[1] = 'M';
+    (*data)[14] = 40; // header size
+    (*data)[18] = 4;  // width 4
+    (*data)[22] = 4;  // height 4
+    (*data)[28] = 24; // bits
+    (*data)[10] = 54; // pixels at 54: 48 bytes needed, 26 there
+    ASSERT_EQ(noErr, GraphicsImportSetDataHandle(gi, data));
+    Rect natural;
+    EXPECT_EQ(noErr, GraphicsImportGetNaturalBounds(gi, &natural)) << "the header is whole";
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(noErr, NewGWorld(&world, 32, &natural, nullptr, nullptr, 0));
+    GraphicsImportSetGWorld(gi, world, nullptr);
+    EXPECT_EQ(codecBadDataErr, GraphicsImportDraw(gi)) << "the pixels are not";
+    (*data)[30] = 1; // run-length coded
+    ASSERT_EQ(noErr, GraphicsImportSetDataHandle(gi, data));
+    EXPECT_EQ(codecBadDataErr, GraphicsImportGetNaturalBounds(gi, &natural));
+    DisposeGWorld(world);
+    CloseComponent(gi);
+    DisposeHandle(data);
+    TBControl_Reset();
+}

@@ -1,0 +1,433 @@
+// The graphics importers and exporters over real image files made by the image libraries: decoded
+// pixels, image counts and roles, profiles, metadata, resolution, damaged data, files chosen by their
+// content, and exported images read back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../FilesTests.h"
+#include "MacErrors.h"
+#include "MacMemory.h"
+#include "QuickTime.h"
+#include "QuickTimeComponents.h"
+#include "internal/ByteOrder.h"
+#include "tests/fixtures/posix/StillFixtures.h"
+
+using filestest::Code;
+using fixtures::StillOptions;
+
+namespace {
+
+Handle HandleOf(const std::vector<uint8_t>& bytes) {
+    Handle h = NewHandle(Size(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+    return h;
+}
+
+std::vector<uint8_t> BytesOf(Handle h) {
+    return std::vector<uint8_t>(*h, *h + GetHandleSize(h));
+}
+
+struct Format {
+    const char* name;
+    const char* subtype;
+    OSType codec;
+    short depth;
+    int tolerance; // per channel, for lossy formats
+    std::vector<uint8_t> (*make)(const StillOptions&);
+};
+
+std::vector<uint8_t> BMP8(const StillOptions& o) {
+    return fixtures::MakeBMPStill(o, 8);
+}
+std::vector<uint8_t> BMP24(const StillOptions& o) {
+    return fixtures::MakeBMPStill(o, 24);
+}
+
+const Format kFormats[] = {
+    {"JPEG", "JPEG", Code("jpeg"), 24, 40, fixtures::MakeJPEGStill},
+    {"PNG", "PNGf", Code("png "), 24, 0, fixtures::MakePNGStill},
+    {"GIF", "GIFf", Code("gif "), 8, 0, fixtures::MakeGIFStill},
+    {"TIFF", "TIFF", Code("tiff"), 24, 0, fixtures::MakeTIFFStill},
+    {"BMP8", "BMPf", Code("WRLE"), 8, 0, BMP8},
+    {"BMP24", "BMPf", Code("WRLE"), 24, 0, BMP24},
+};
+
+class StillTest : public filestest::TestVolume {
+protected:
+    void TearDown() override {
+        if (fImporter) CloseComponent(fImporter);
+        if (fData) DisposeHandle(fData);
+        if (fWorld) DisposeGWorld(fWorld);
+        filestest::TestVolume::TearDown();
+    }
+    // An importer of that subtype on a copy of the bytes.
+    ComponentInstance Open(const char* subtype, const std::vector<uint8_t>& bytes) {
+        if (fImporter) CloseComponent(fImporter);
+        if (fData) DisposeHandle(fData);
+        fImporter = nullptr;
+        fImporter = OpenDefaultComponent(GraphicsImporterComponentType, Code(subtype));
+        EXPECT_NE(nullptr, fImporter);
+        fData = HandleOf(bytes);
+        EXPECT_EQ(noErr, GraphicsImportSetDataHandle(fImporter, fData));
+        return fImporter;
+    }
+    // The importer's current image drawn into a new 32-bit world of its natural size.
+    OSErr Draw(ComponentInstance gi) {
+        Rect r = {0, 0, 0, 0};
+        OSErr error = OSErr(GraphicsImportGetNaturalBounds(gi, &r));
+        if (error != noErr) return error;
+        if (fWorld) DisposeGWorld(fWorld);
+        EXPECT_EQ(noErr, NewGWorld(&fWorld, 32, &r, nullptr, nullptr, 0));
+        GraphicsImportSetGWorld(gi, fWorld, nullptr);
+        return OSErr(GraphicsImportDraw(gi));
+    }
+    fixtures::RGB Pixel(int x, int y) const {
+        PixMapHandle pm = GetGWorldPixMap(fWorld);
+        const UInt8* p = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + y * GetPixRowBytes(pm) + x * 4;
+        return {p[1], p[2], p[3]};
+    }
+    // The centre of each quadrant shows the pattern of that image.
+    void ExpectPattern(int width, int height, int image, int tolerance, const std::string& what) {
+        for (int qy = 0; qy < 2; ++qy)
+            for (int qx = 0; qx < 2; ++qx) {
+                int x = width / 4 + qx * width / 2, y = height / 4 + qy * height / 2;
+                fixtures::RGB want = fixtures::StillPatternAt(x, y, width, height, image), got = Pixel(x, y);
+                EXPECT_NEAR(want.r, got.r, tolerance) << what << " at " << x << "," << y;
+                EXPECT_NEAR(want.g, got.g, tolerance) << what << " at " << x << "," << y;
+                EXPECT_NEAR(want.b, got.b, tolerance) << what << " at " << x << "," << y;
+            }
+    }
+    ComponentInstance fImporter = nullptr;
+    Handle fData = nullptr;
+    GWorldPtr fWorld = nullptr;
+};
+
+} // namespace
+
+TEST_F(StillTest, EveryFormatDrawsItsPatternWithItsDescription) {
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        StillOptions o;
+        o.width = 32;
+        o.height = 16;
+        ComponentInstance gi = Open(f.subtype, f.make(o));
+        Rect natural;
+        ASSERT_EQ(noErr, GraphicsImportGetNaturalBounds(gi, &natural));
+        EXPECT_EQ(32, natural.right);
+        EXPECT_EQ(16, natural.bottom);
+        ImageDescriptionHandle desc = nullptr;
+        ASSERT_EQ(noErr, GraphicsImportGetImageDescription(gi, &desc));
+        EXPECT_EQ(f.codec, (**desc).cType);
+        EXPECT_EQ(f.depth, (**desc).depth);
+        EXPECT_EQ(32, (**desc).width);
+        EXPECT_EQ(16, (**desc).height);
+        DisposeHandle(reinterpret_cast<Handle>(desc));
+        unsigned long count = 0;
+        ASSERT_EQ(noErr, GraphicsImportGetImageCount(gi, &count));
+        EXPECT_EQ(1u, count);
+        ASSERT_EQ(noErr, Draw(gi));
+        ExpectPattern(32, 16, 0, f.tolerance, f.name);
+    }
+}
+
+TEST_F(StillTest, DrawingScalesIntoTheBoundsAndTheSourceRectangle) {
+    StillOptions o;
+    ComponentInstance gi = Open("PNGf", fixtures::MakePNGStill(o));
+    Rect big = {0, 0, 32, 64};
+    ASSERT_EQ(noErr, NewGWorld(&fWorld, 32, &big, nullptr, nullptr, 0));
+    GraphicsImportSetGWorld(gi, fWorld, nullptr);
+    ASSERT_EQ(noErr, GraphicsImportSetBoundsRect(gi, &big));
+    ASSERT_EQ(noErr, GraphicsImportDraw(gi));
+    ExpectPattern(64, 32, 0, 0, "doubled");
+    Rect blueQuadrant = {8, 0, 16, 16};
+    ASSERT_EQ(noErr, GraphicsImportSetSourceRect(gi, &blueQuadrant));
+    ASSERT_EQ(noErr, GraphicsImportDraw(gi));
+    EXPECT_EQ(255, Pixel(60, 30).b);
+    EXPECT_EQ(0, Pixel(60, 30).r);
+}
+
+TEST_F(StillTest, TransparentPartsDrawWhite) {
+    StillOptions o;
+    o.alpha = true;
+    ComponentInstance gi = Open("PNGf", fixtures::MakePNGStill(o));
+    ImageDescriptionHandle desc = nullptr;
+    ASSERT_EQ(noErr, GraphicsImportGetImageDescription(gi, &desc));
+    EXPECT_EQ(32, (**desc).depth);
+    DisposeHandle(reinterpret_cast<Handle>(desc));
+    ASSERT_EQ(noErr, Draw(gi));
+    fixtures::RGB left = Pixel(4, 4), right = Pixel(28, 4);
+    EXPECT_EQ(255, left.r);
+    EXPECT_EQ(255, left.g);
+    EXPECT_EQ(255, left.b);
+    EXPECT_EQ(0, right.r);
+    EXPECT_EQ(255, right.g);
+}
+
+TEST_F(StillTest, GIFFramesAndTIFFPagesAreImagesWithRoles) {
+    StillOptions o;
+    o.images = 3;
+    ComponentInstance gi = Open("GIFf", fixtures::MakeGIFStill(o));
+    unsigned long count = 0, index = 0;
+    ASSERT_EQ(noErr, GraphicsImportGetImageCount(gi, &count));
+    EXPECT_EQ(3u, count);
+    ASSERT_EQ(noErr, GraphicsImportSetImageIndex(gi, 2));
+    ASSERT_EQ(noErr, GraphicsImportGetImageIndex(gi, &index));
+    EXPECT_EQ(2u, index);
+    ASSERT_EQ(noErr, Draw(gi));
+    ExpectPattern(32, 16, 1, 0, "GIF frame 2");
+    EXPECT_EQ(paramErr, GraphicsImportSetImageIndex(gi, 4));
+    EXPECT_EQ(paramErr, GraphicsImportSetImageIndex(gi, 0));
+
+    o.images = 2;
+    o.pageFlags = true;
+    o.reducedFirst = true;
+    gi = Open("TIFF", fixtures::MakeTIFFStill(o));
+    ASSERT_EQ(noErr, GraphicsImportGetImageCount(gi, &count));
+    EXPECT_EQ(3u, count);
+    const char* roles[] = {"n=th", "n=pg", "n=pg"};
+    for (unsigned long i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(noErr, GraphicsImportSetImageIndex(gi, i));
+        UserData list = nullptr;
+        ASSERT_EQ(noErr, NewUserData(&list));
+        ASSERT_EQ(noErr, GraphicsImportGetMetaData(gi, list));
+        Handle role = NewHandle(0);
+        ASSERT_EQ(noErr, GetUserData(list, role, Code("nth?"), 1));
+        ASSERT_EQ(4, GetHandleSize(role));
+        EXPECT_EQ(Code(roles[i - 1]), tb::ReadBE32(*role));
+        DisposeHandle(role);
+        DisposeUserData(list);
+    }
+    ASSERT_EQ(noErr, GraphicsImportSetImageIndex(gi, 1));
+    Rect natural;
+    ASSERT_EQ(noErr, GraphicsImportGetNaturalBounds(gi, &natural));
+    EXPECT_EQ(16, natural.right) << "the reduced image";
+    ASSERT_EQ(noErr, GraphicsImportSetImageIndex(gi, 3));
+    ASSERT_EQ(noErr, Draw(gi));
+    ExpectPattern(32, 16, 1, 0, "TIFF page 2");
+}
+
+TEST_F(StillTest, ProfilesCommentsAndResolutionComeFromTheFile) {
+    const std::vector<uint8_t> profile = fixtures::MakeICCProfile("Test Profile");
+    struct Case {
+        const char* subtype;
+        std::vector<uint8_t> (*make)(const StillOptions&);
+        bool hasProfile;
+        OSType textItem;
+        bool hasResolution;
+    } cases[] = {
+        {"JPEG", fixtures::MakeJPEGStill, true, 0xA9636D74, true},
+        {"PNGf", fixtures::MakePNGStill, true, 0xA9636D74, true},
+        {"TIFF", fixtures::MakeTIFFStill, true, 0xA9646573, true},
+        {"GIFf", fixtures::MakeGIFStill, false, 0xA9636D74, false},
+        {"BMPf", BMP24, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subtype);
+        StillOptions o;
+        o.profile = profile;
+        o.comment = "a known comment";
+        o.dpi = 144;
+        ComponentInstance gi = Open(c.subtype, c.make(o));
+        Handle got = nullptr;
+        ASSERT_EQ(noErr, GraphicsImportGetColorSyncProfile(gi, &got));
+        if (c.hasProfile) {
+            ASSERT_NE(nullptr, got);
+            EXPECT_EQ(profile, BytesOf(got));
+            DisposeHandle(got);
+        } else {
+            EXPECT_EQ(nullptr, got);
+        }
+        UserData list = nullptr;
+        ASSERT_EQ(noErr, NewUserData(&list));
+        ASSERT_EQ(noErr, GraphicsImportGetMetaData(gi, list));
+        if (c.textItem) {
+            Handle text = NewHandle(0);
+            ASSERT_EQ(noErr, GetUserDataText(list, text, c.textItem, 1, 0));
+            EXPECT_EQ("a known comment", std::string(*text, *text + GetHandleSize(text)));
+            DisposeHandle(text);
+        }
+        DisposeUserData(list);
+        ImageDescriptionHandle desc = nullptr;
+        ASSERT_EQ(noErr, GraphicsImportGetImageDescription(gi, &desc));
+        const Fixed want = c.hasResolution ? Fixed(144L << 16) : Fixed(72L << 16);
+        EXPECT_NEAR(double(want), double((**desc).hRes), 65536.0);
+        DisposeHandle(reinterpret_cast<Handle>(desc));
+    }
+}
+
+TEST_F(StillTest, DamagedDataAnswersAnErrorAndNeverCrashes) {
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        StillOptions o;
+        std::vector<uint8_t> whole = f.make(o);
+        for (size_t keep : {size_t(4), size_t(20), whole.size() / 2}) {
+            std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(keep));
+            ComponentInstance gi = Open(f.subtype, cut);
+            OSErr error = Draw(gi);
+            if (keep < whole.size() / 2 || std::string(f.name) != "JPEG") {
+                EXPECT_NE(noErr, error) << "kept " << keep;
+            }
+        }
+        std::vector<uint8_t> garbage(200, 0x5A);
+        ComponentInstance gi = Open(f.subtype, garbage);
+        Rect r;
+        EXPECT_EQ(codecBadDataErr, GraphicsImportGetNaturalBounds(gi, &r));
+    }
+}
+
+TEST_F(StillTest, AFileGetsTheImporterOfItsContentWhateverItsName) {
+    StillOptions o;
+    WriteFile("really-a-png.jpg", std::string(reinterpret_cast<const char*>(fixtures::MakePNGStill(o).data()),
+                                              fixtures::MakePNGStill(o).size()));
+    FSSpec file = SpecOf("really-a-png.jpg");
+    ComponentInstance gi = nullptr;
+    ASSERT_EQ(noErr, GetGraphicsImporterForFile(&file, &gi));
+    FSSpec named;
+    ASSERT_EQ(noErr, GraphicsImportGetDataFile(gi, &named));
+    EXPECT_EQ("really-a-png.jpg", filestest::NameOf(named));
+    if (fWorld) DisposeGWorld(fWorld);
+    fWorld = nullptr;
+    ASSERT_EQ(noErr, Draw(gi));
+    ExpectPattern(32, 16, 0, 0, "from the file");
+    Handle ref = nullptr;
+    OSType refType = 0;
+    ASSERT_EQ(noErr, GraphicsImportGetDataReference(gi, &ref, &refType));
+    EXPECT_EQ(Code("alis"), refType);
+    DisposeHandle(ref);
+    CloseComponent(gi);
+    WriteFile("notes.txt", "just words");
+    file = SpecOf("notes.txt");
+    EXPECT_EQ(cantFindHandler, GetGraphicsImporterForFile(&file, &gi));
+
+    EXPECT_EQ(nullptr, gi);
+}
+
+TEST_F(StillTest, OffsetAndLimitSelectAnImageInsideLargerData) {
+    StillOptions o;
+    std::vector<uint8_t> jpeg = fixtures::MakeJPEGStill(o);
+    std::vector<uint8_t> wrapped(100, 0);
+    wrapped.insert(wrapped.end(), jpeg.begin(), jpeg.end());
+    wrapped.insert(wrapped.end(), 50, 0);
+    ComponentInstance gi = Open("JPEG", wrapped);
+    Rect r;
+    EXPECT_EQ(codecBadDataErr, GraphicsImportGetNaturalBounds(gi, &r));
+    ASSERT_EQ(noErr, GraphicsImportSetDataReferenceOffsetAndLimit(gi, 100, 100 + jpeg.size()));
+    unsigned long offset = 0, limit = 0, size = 0;
+    ASSERT_EQ(noErr, GraphicsImportGetDataReferenceOffsetAndLimit(gi, &offset, &limit));
+    EXPECT_EQ(100u, offset);
+    ASSERT_EQ(noErr, GraphicsImportGetDataOffsetAndSize(gi, &offset, &size));
+    EXPECT_EQ(100u, offset);
+    EXPECT_EQ(jpeg.size(), size);
+    ASSERT_EQ(noErr, Draw(gi));
+    ExpectPattern(32, 16, 0, 40, "inside");
+}
+
+TEST_F(StillTest, AsPictureGivesAPictureOfTheImage) {
+    StillOptions o;
+    ComponentInstance gi = Open("TIFF", fixtures::MakeTIFFStill(o));
+    PicHandle picture = nullptr;
+    ASSERT_EQ(noErr, GraphicsImportGetAsPicture(gi, &picture));
+    ASSERT_NE(nullptr, picture);
+    Rect r = {0, 0, 16, 32};
+    ASSERT_EQ(noErr, NewGWorld(&fWorld, 32, &r, nullptr, nullptr, 0));
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(fWorld, nullptr);
+    DrawPicture(picture, &r);
+    SetGWorld(port, device);
+    KillPicture(picture);
+    ExpectPattern(32, 16, 0, 0, "the picture");
+}
+
+namespace {
+
+struct ExportCase {
+    const char* exporter;
+    const char* importer;
+    int tolerance;
+};
+
+} // namespace
+
+TEST_F(StillTest, ExportersWriteFilesTheImportersReadBack) {
+    const ExportCase cases[] = {
+        {"PNGf", "PNGf", 0}, {"JPEG", "JPEG", 40}, {"TIFF", "TIFF", 0}, {"BMPf", "BMPf", 0}};
+    StillOptions o;
+    ComponentInstance source = Open("PNGf", fixtures::MakePNGStill(o));
+    ASSERT_EQ(noErr, Draw(source));
+    GWorldPtr pattern = fWorld;
+    fWorld = nullptr;
+    for (const ExportCase& c : cases) {
+        SCOPED_TRACE(c.exporter);
+        ComponentInstance ge = nullptr;
+        ge = OpenDefaultComponent(GraphicsExporterComponentType, Code(c.exporter));
+        ASSERT_NE(nullptr, ge);
+        ASSERT_EQ(noErr, GraphicsExportSetInputGWorld(ge, pattern));
+        Handle out = NewHandle(0);
+        Handle ref = NewHandle(sizeof(Handle));
+        std::memcpy(*ref, &out, sizeof out);
+        ASSERT_EQ(noErr, GraphicsExportSetOutputDataReference(ge, ref, Code("hndl")));
+        unsigned long written = 0;
+        ASSERT_EQ(noErr, GraphicsExportDoExport(ge, &written));
+        EXPECT_EQ(written, (unsigned long)GetHandleSize(out));
+        CloseComponent(ge);
+        DisposeHandle(ref);
+        ComponentInstance gi = Open(c.importer, BytesOf(out));
+        DisposeHandle(out);
+        ASSERT_EQ(noErr, Draw(gi));
+        ExpectPattern(32, 16, 0, c.tolerance, c.exporter);
+    }
+    DisposeGWorld(pattern);
+}
+
+TEST_F(StillTest, JPEGExportHonoursQualityAndEmbedsTheProfileAsked) {
+    StillOptions o;
+    o.width = 64;
+    o.height = 64;
+    ComponentInstance source = Open("PNGf", fixtures::MakePNGStill(o));
+    const std::vector<uint8_t> profile = fixtures::MakeICCProfile("Exported Profile");
+    std::vector<size_t> sizes;
+    for (UInt32 quality : {UInt32(0), UInt32(1023)}) {
+        ComponentInstance ge = nullptr;
+        ge = OpenDefaultComponent(GraphicsExporterComponentType, Code("JPEG"));
+        ASSERT_NE(nullptr, ge);
+        ASSERT_EQ(noErr, GraphicsExportSetInputGraphicsImporter(ge, source));
+        ASSERT_EQ(noErr, GraphicsExportSetCompressionQuality(ge, quality));
+        UInt32 back = 0;
+        ASSERT_EQ(noErr, GraphicsExportGetCompressionQuality(ge, &back));
+        EXPECT_EQ(quality, back);
+        QTAtomContainer settings = nullptr;
+        ASSERT_EQ(noErr, GraphicsExportGetSettingsAsAtomContainer(ge, &settings));
+        QTAtom vide = QTFindChildByIndex(settings, kParentAtomIsContainer, Code("vide"), 1, nullptr);
+        ASSERT_EQ(noErr, QTInsertChild(settings, vide, Code("iccp"), 1, 1, long(profile.size()),
+                                       profile.data(), nullptr));
+        ASSERT_EQ(noErr, GraphicsExportSetSettingsFromAtomContainer(ge, settings));
+        QTDisposeAtomContainer(settings);
+        Handle out = NewHandle(0);
+        Handle ref = NewHandle(sizeof(Handle));
+        std::memcpy(*ref, &out, sizeof out);
+        ASSERT_EQ(noErr, GraphicsExportSetOutputDataReference(ge, ref, Code("hndl")));
+        ASSERT_EQ(noErr, GraphicsExportDoExport(ge, nullptr));
+        CloseComponent(ge);
+        DisposeHandle(ref);
+        sizes.push_back(size_t(GetHandleSize(out)));
+        ComponentInstance gi = nullptr;
+        gi = OpenDefaultComponent(GraphicsImporterComponentType, Code("JPEG"));
+        ASSERT_NE(nullptr, gi);
+        ASSERT_EQ(noErr, GraphicsImportSetDataHandle(gi, out));
+        Handle got = nullptr;
+        ASSERT_EQ(noErr, GraphicsImportGetColorSyncProfile(gi, &got));
+        ASSERT_NE(nullptr, got);
+        EXPECT_EQ(profile, BytesOf(got));
+        DisposeHandle(got);
+        CloseComponent(gi);
+        DisposeHandle(out);
+    }
+    EXPECT_LT(sizes[0], sizes[1]) << "the lowest quality writes the smallest file";
+}

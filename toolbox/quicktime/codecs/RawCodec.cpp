@@ -1,0 +1,104 @@
+// 'raw ': uncompressed rows of 16 (x-5-5-5), 24 (R, G, B) or 32 bits (A, R, G, B), big-endian, rows
+// padded or not. Every build reads and writes it.
+#include <cstring>
+
+#include "MacErrors.h"
+#include "internal/ByteOrder.h"
+#include "quicktime/codecs/CodecEngine.h"
+
+namespace tb::icm {
+
+namespace {
+
+uint32_t Expand5(uint32_t c) {
+    return (c << 3) | (c >> 2);
+}
+
+class RawDecoder : public Decoder {
+public:
+    explicit RawDecoder(const ImageFormat& f) : fWidth(f.width), fHeight(f.height), fDepth(f.depth) {}
+
+    OSErr Send(const uint8_t* data, size_t size, int64_t tag) override {
+        const size_t minRow = size_t(fWidth) * size_t(fDepth / 8);
+        if (!data || size < minRow * size_t(fHeight)) return codecBadDataErr;
+        fRowBytes = size / size_t(fHeight);
+        fPixels.assign(data, data + fRowBytes * size_t(fHeight));
+        fTag = tag;
+        fPending = true;
+        return noErr;
+    }
+    OSErr SendEnd() override { return noErr; }
+    OSErr Receive(bool& ready) override {
+        ready = fPending;
+        fHave = fHave || fPending;
+        fPending = false;
+        return noErr;
+    }
+    void Reset() override { fHave = fPending = false; }
+    bool HasFrame() const override { return fHave; }
+    int64_t FrameTag() const override { return fTag; }
+
+    OSErr Convert(const PixelRows& to) override {
+        if (!fHave || !to.base || to.width <= 0 || to.height <= 0) return paramErr;
+        if (to.depth != 32 && to.depth != 16) return codecUnimpErr;
+        const size_t bpp = size_t(fDepth / 8);
+        for (int y = 0; y < to.height; ++y) {
+            const uint8_t* row = fPixels.data() + size_t(long(y) * fHeight / to.height) * fRowBytes;
+            uint8_t* out = to.base + long(y) * to.rowBytes;
+            if (to.depth == fDepth && to.width == fWidth) {
+                std::memcpy(out, row, size_t(fWidth) * bpp);
+                continue;
+            }
+            for (int x = 0; x < to.width; ++x) {
+                const uint8_t* p = row + size_t(long(x) * fWidth / to.width) * bpp;
+                uint32_t r, g, b;
+                if (fDepth == 32) {
+                    r = p[1], g = p[2], b = p[3];
+                } else if (fDepth == 24) {
+                    r = p[0], g = p[1], b = p[2];
+                } else {
+                    const uint32_t v = tb::ReadBE16(p);
+                    r = Expand5((v >> 10) & 31), g = Expand5((v >> 5) & 31), b = Expand5(v & 31);
+                }
+                if (to.depth == 32) {
+                    uint8_t* q = out + size_t(x) * 4;
+                    q[0] = 0xFF, q[1] = uint8_t(r), q[2] = uint8_t(g), q[3] = uint8_t(b);
+                } else {
+                    tb::WriteBE16(out + size_t(x) * 2,
+                                  uint16_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)));
+                }
+            }
+        }
+        return noErr;
+    }
+
+private:
+    int fWidth, fHeight, fDepth;
+    size_t fRowBytes = 0;
+    std::vector<uint8_t> fPixels;
+    int64_t fTag = 0;
+    bool fHave = false;
+    bool fPending = false;
+};
+
+} // namespace
+
+std::unique_ptr<Decoder> NewRawDecoder(const ImageFormat& format, OSErr& err) {
+    err = noErr;
+    if (format.depth != 16 && format.depth != 24 && format.depth != 32) {
+        err = codecUnimpErr;
+        return nullptr;
+    }
+    return std::make_unique<RawDecoder>(format);
+}
+
+OSErr EncodeRaw(const PixelRows& from, std::vector<uint8_t>& out, short& depth) {
+    const size_t row = size_t(from.width) * 4;
+    out.resize(row * size_t(from.height));
+    for (int y = 0; y < from.height; ++y)
+        std::memcpy(out.data() + size_t(y) * row, from.base + long(y) * from.rowBytes, row);
+    depth = 32;
+    return noErr;
+}
+
+} // namespace tb::icm
