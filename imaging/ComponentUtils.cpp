@@ -3,6 +3,7 @@
 
 #include "Files.h"
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTimeComponents.h"
 #include "Resources.h"
 #include "imaging/AtomPaths.h"
@@ -15,7 +16,7 @@ constexpr ResType kStringResourceType = 0x53545220; // 'STR '
 constexpr long kAliasResourceSize = 64;
 
 Size SizeOf(Handle h) {
-    return h ? GetHandleSize(h) : 0;
+    return h ? QTMLGetHandleSize(h) : 0;
 }
 
 void PutBE32(UInt8* b, UInt32 v) {
@@ -48,10 +49,10 @@ Handle NewAliasResource(const ComponentDescription& alias, const ComponentDescri
 // Copies the bytes of `from` into the empty handle `into`.
 OSErr FillEmpty(Handle from, Handle into) {
     if (!into || SizeOf(into) > 0 || SizeOf(from) == 0) return noErr;
-    const SInt8 state = HGetState(from);
-    HLock(from);
-    const OSErr err = PtrToXHand(*from, into, GetHandleSize(from));
-    HSetState(from, state);
+    const SInt8 state = QTMLHGetState(from);
+    QTMLHLock(from);
+    const OSErr err = QTMLPtrToXHand(*from, into, QTMLGetHandleSize(from));
+    QTMLHSetState(from, state);
     return err;
 }
 
@@ -74,7 +75,7 @@ OSErr Vtx_GetComponentInfo(Component component, ComponentDescription* descriptio
     if (err != noErr) return err;
     Component target = ResolveComponentAlias(component);
     if (!target) return noErr;
-    Handle targetName = NewHandle(0), targetInfo = NewHandle(0), targetIcon = NewHandle(0);
+    Handle targetName = QTMLNewHandle(0), targetInfo = QTMLNewHandle(0), targetIcon = QTMLNewHandle(0);
     if (!targetName || !targetInfo || !targetIcon) {
         err = memFullErr;
     } else {
@@ -83,9 +84,9 @@ OSErr Vtx_GetComponentInfo(Component component, ComponentDescription* descriptio
         if (err == noErr) err = FillEmpty(targetInfo, info);
         if (err == noErr) err = FillEmpty(targetIcon, icon);
     }
-    if (targetName) DisposeHandle(targetName);
-    if (targetInfo) DisposeHandle(targetInfo);
-    if (targetIcon) DisposeHandle(targetIcon);
+    if (targetName) QTMLDisposeHandle(targetName);
+    if (targetInfo) QTMLDisposeHandle(targetInfo);
+    if (targetIcon) QTMLDisposeHandle(targetIcon);
     return err;
 }
 

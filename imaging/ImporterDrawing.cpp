@@ -69,7 +69,7 @@ private:
 };
 
 void DisposeTable(CTabHandle table) {
-    if (table) DisposeCTable(table);
+    if (table) QTMLDisposeCTable(table);
 }
 
 } // namespace
@@ -103,7 +103,7 @@ void CImporter::RepairIndexed() {
         if (seed == 34 || seed == 36 || seed == 40) {
             (*imageDesc)->depth = short(seed - 32);
             (*imageDesc)->clutID = short(seed);
-            CTabHandle grey = GetCTable(short(seed));
+            CTabHandle grey = QTMLGetCTable(short(seed));
             SetImageDescriptionCTable(imageDesc, grey);
             DisposeTable(grey);
             repairFlags |= 1;
@@ -226,9 +226,9 @@ void TransferThroughMatrix(PixMapHandle from, PixMapHandle to, const MatrixRecor
     if (!InverseMatrix(&matrix, &inverse)) return;
     const Rect src = (**from).bounds, dst = (**to).bounds;
     const long srcW = src.right - src.left, srcH = src.bottom - src.top;
-    const UInt8* in = reinterpret_cast<const UInt8*>(GetPixBaseAddr(from));
-    UInt8* out = reinterpret_cast<UInt8*>(GetPixBaseAddr(to));
-    const long inRow = GetPixRowBytes(from), outRow = GetPixRowBytes(to);
+    const UInt8* in = reinterpret_cast<const UInt8*>(QTMLGetPixBaseAddr(from));
+    UInt8* out = reinterpret_cast<UInt8*>(QTMLGetPixBaseAddr(to));
+    const long inRow = QTMLGetPixRowBytes(from), outRow = QTMLGetPixRowBytes(to);
     const double a = inverse.matrix[0][0] / 65536.0, b = inverse.matrix[0][1] / 65536.0;
     const double c = inverse.matrix[1][0] / 65536.0, d = inverse.matrix[1][1] / 65536.0;
     const double tx = inverse.matrix[2][0] / 65536.0, ty = inverse.matrix[2][1] / 65536.0;
@@ -268,16 +268,16 @@ OSErr CImporter::DrawThroughTemporary(GWorldPtr world, const MatrixRecord& matri
         if (QTMLLockPixels(from) && QTMLLockPixels(via) && QTMLLockPixels(to)) {
             SQTMLGWorldSetter current(world, nullptr);
             const Rect scratchBounds = (**via).bounds;
-            CopyBits(reinterpret_cast<const BitMap*>(*to), reinterpret_cast<const BitMap*>(*via), &target,
-                     &scratchBounds, srcCopy, nullptr);
+            QTMLCopyBits(reinterpret_cast<const BitMap*>(*to), reinterpret_cast<const BitMap*>(*via), &target,
+                         &scratchBounds, srcCopy, nullptr);
             TransferThroughMatrix(from, via, matrix);
-            CopyBits(reinterpret_cast<const BitMap*>(*via), reinterpret_cast<const BitMap*>(*to),
-                     &scratchBounds, &target, srcCopy, nullptr);
-            error = QDError();
+            QTMLCopyBits(reinterpret_cast<const BitMap*>(*via), reinterpret_cast<const BitMap*>(*to),
+                         &scratchBounds, &target, srcCopy, nullptr);
+            error = QTMLQDError();
         }
     }
-    if (scratch) DisposeGWorld(scratch);
-    if (temporary) DisposeGWorld(temporary);
+    if (scratch) QTMLDisposeGWorld(scratch);
+    if (temporary) QTMLDisposeGWorld(temporary);
     GraphicsImportSetMatrix(importer, &matrix);
     return error;
 }
@@ -301,7 +301,7 @@ OSErr CImporter::DrawOnOffscreen(GWorldPtr world, long quality, long mode, const
         QTMLRGBForeColor(&black);
         Rect box;
         QTMLGetPortBounds(world, &box);
-        EraseRect(&box);
+        QTMLEraseRect(&box);
         SImporterGraphicsModeSetter modeSetter(this, mode, opColor);
         SImporterQualitySetter qualitySetter(this, UInt32(quality));
         SImporterGWorldSetter worldSetter(this, world, nullptr);

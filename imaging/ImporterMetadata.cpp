@@ -51,14 +51,14 @@ UInt32 BE32(const void* p) {
 // The flags of the 'nth?' items of a list.
 unsigned long RolesOf(UserData list) {
     unsigned long flags = 0;
-    Handle h = NewHandle(0);
+    Handle h = QTMLNewHandle(0);
     if (!h) return 0;
     for (long i = 1; i <= CountUserDataType(list, kRole); ++i) {
-        if (GetUserData(list, h, kRole, i) != noErr || GetHandleSize(h) < 4) continue;
-        for (Size at = 0; at + 4 <= GetHandleSize(h); at += 4)
+        if (GetUserData(list, h, kRole, i) != noErr || QTMLGetHandleSize(h) < 4) continue;
+        for (Size at = 0; at + 4 <= QTMLGetHandleSize(h); at += 4)
             flags |= RoleFlag(BE32(*h + at));
     }
-    DisposeHandle(h);
+    QTMLDisposeHandle(h);
     return flags;
 }
 
@@ -501,27 +501,27 @@ OSErr IsIndexedImageOfType(GraphicsImportComponent importer, OSType role, Boolea
     OSErr error = NewUserData(&list);
     if (!list) return error != noErr ? error : OSErr(memFullErr);
     error = OSErr(GraphicsImportGetMetaData(importer, list));
-    Handle h = NewHandle(0);
+    Handle h = QTMLNewHandle(0);
     for (long i = 1; error == noErr && h && i <= CountUserDataType(list, kRole) && !*isOfType; ++i) {
         error = GetUserData(list, h, kRole, i);
-        for (Size at = 0; error == noErr && at + 4 <= GetHandleSize(h); at += 4)
+        for (Size at = 0; error == noErr && at + 4 <= QTMLGetHandleSize(h); at += 4)
             if (BE32(*h + at) == role) {
                 *isOfType = true;
                 break;
             }
     }
-    if (h) DisposeHandle(h);
+    if (h) QTMLDisposeHandle(h);
     DisposeUserData(list);
     return error;
 }
 
 OSErr SetImageIndexInfo(UserData list, OSType role) {
-    Handle h = NewHandleClear(4);
+    Handle h = QTMLNewHandleClear(4);
     if (!h) return memFullErr;
     UInt8* p = reinterpret_cast<UInt8*>(*h);
     p[0] = UInt8(role >> 24), p[1] = UInt8(role >> 16), p[2] = UInt8(role >> 8), p[3] = UInt8(role);
     OSErr error = AddUserData(list, h, kRole);
-    DisposeHandle(h);
+    QTMLDisposeHandle(h);
     return error;
 }
 

@@ -5,9 +5,10 @@
 #include "FixMath.h"
 #include "MacErrors.h"
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "framework/utils/StateSavers.h"
-#include "imaging/OffscreenPictures.h"
+#include "imaging/OffscreenPicture.h"
 
 namespace {
 
@@ -28,10 +29,10 @@ void DepthAndTableFor(short code, short* depth, CTabHandle* table) {
     *table = nullptr;
     if (code <= 32) {
         *depth = code == 24 ? 32 : code;
-        if (code >= 2 && code <= 8) *table = GetCTable(short(code + 64));
+        if (code >= 2 && code <= 8) *table = QTMLGetCTable(short(code + 64));
     } else {
         *depth = short(code - 32);
-        *table = GetCTable(code);
+        *table = QTMLGetCTable(code);
     }
 }
 
@@ -39,11 +40,11 @@ OSErr MakeWorld(GWorldPtr* world, short depth, short width, short height, CTabHa
                 Boolean temporaryFirst) {
     Rect bounds = BoundsOf(width, height);
     return temporaryFirst ? COffscreenUtils::NewTempGWorld(world, depth, &bounds, table, nullptr, 0)
-                          : OSErr(NewGWorld(world, depth, &bounds, table, nullptr, 0));
+                          : OSErr(QTMLNewGWorld(world, depth, &bounds, table, nullptr, 0));
 }
 
 void SetResolution(GWorldPtr world, Fixed hRes, Fixed vRes) {
-    PixMapHandle pixels = GetGWorldPixMap(world);
+    PixMapHandle pixels = QTMLGetGWorldPixMap(world);
     (*pixels)->hRes = hRes;
     (*pixels)->vRes = vRes;
 }
@@ -59,16 +60,16 @@ void DescriptionDepthAndTable(ImageDescriptionHandle description, bool quickTime
             if (id == 0)
                 GetImageDescriptionCTable(description, table);
             else if (id > 0)
-                *table = GetCTable(id);
+                *table = QTMLGetCTable(id);
             else if (id == -1)
-                *table = GetCTable(short(d + 64));
+                *table = QTMLGetCTable(short(d + 64));
         }
     } else {
         *depth = quickTime ? d : short(d - 32);
         if (id == 0)
             GetImageDescriptionCTable(description, table);
         else
-            *table = GetCTable(d);
+            *table = QTMLGetCTable(d);
     }
 }
 
@@ -80,7 +81,7 @@ OSErr MakeQTWorld(GWorldPtr* world, short format, short width, short height, CTa
 
 // A 32-bit pixel map of three 8-bit components counts its alpha too.
 void FourComponents(GWorldPtr world) {
-    PixMapHandle pixels = GetGWorldPixMap(world);
+    PixMapHandle pixels = QTMLGetGWorldPixMap(world);
     if ((*pixels)->pixelSize == 32 && (*pixels)->cmpCount == 3 && (*pixels)->cmpSize == 8)
         (*pixels)->cmpCount = 4;
 }
@@ -94,11 +95,11 @@ OSErr Unpurge(GWorldPtr* world, ImageDescriptionHandle description, short width,
     CTabHandle table;
     DescriptionDepthAndTable(description, quickTime, &depth, &table);
     Rect bounds = BoundsOf(width, height);
-    Size needed = Size(height) * GetPixRowBytes(GetGWorldPixMap(*world)) + 0x10000;
+    Size needed = Size(height) * QTMLGetPixRowBytes(QTMLGetGWorldPixMap(*world)) + 0x10000;
     OSErr error = noErr;
     for (int attempt = 0;; ++attempt) {
         GWorldFlags result = quickTime ? QTUpdateGWorld(world, OSType(depth), &bounds, table, nullptr, 0)
-                                       : UpdateGWorld(world, depth, &bounds, table, nullptr, 0);
+                                       : QTMLUpdateGWorld(world, depth, &bounds, table, nullptr, 0);
         if (!(result & gwFlagErr)) break;
         if (attempt == 3) {
             error = memFullErr;
@@ -111,7 +112,7 @@ OSErr Unpurge(GWorldPtr* world, ImageDescriptionHandle description, short width,
             MaxMem(&grow);
         }
     }
-    if (table) DisposeCTable(table);
+    if (table) QTMLDisposeCTable(table);
     if (error != noErr) return error;
     SetResolution(*world, (*description)->hRes, (*description)->vRes);
     if (quickTime) FourComponents(*world);
@@ -123,7 +124,7 @@ OSErr Unpurge(GWorldPtr* world, ImageDescriptionHandle description, short width,
 OSErr WorkingWorld(GWorldPtr world, const Rect* part, Boolean temporaryFirst, GWorldPtr* working,
                    Rect* used) {
     *working = world;
-    GetPortBounds(world, used);
+    QTMLGetPortBounds(world, used);
     if (!part || EqualRect(part, used)) return noErr;
     Rect bounds = *used, section;
     SectRect(part, &bounds, &section);
@@ -134,13 +135,6 @@ OSErr WorkingWorld(GWorldPtr world, const Rect* part, Boolean temporaryFirst, GW
 
 } // namespace
 
-OSErr COffscreenUtils::NewTempGWorld(GWorldPtr* world, short depth, const Rect* bounds, CTabHandle table,
-                                     GDHandle device, GWorldFlags flags) {
-    OSErr error = NewGWorld(world, depth, bounds, table, device, flags | useTempMem);
-    if (error != noErr) error = NewGWorld(world, depth, bounds, table, device, flags);
-    return error;
-}
-
 OSErr COffscreenUtils::NewOffscreen(GWorldPtr* world, ImageDescriptionHandle description, short width,
                                     short height, Boolean temporaryFirst) {
     *world = nullptr;
@@ -149,7 +143,7 @@ OSErr COffscreenUtils::NewOffscreen(GWorldPtr* world, ImageDescriptionHandle des
     CTabHandle table;
     DescriptionDepthAndTable(description, false, &depth, &table);
     OSErr error = MakeWorld(world, depth, width, height, table, temporaryFirst);
-    if (table) DisposeCTable(table);
+    if (table) QTMLDisposeCTable(table);
     if (error != noErr) return error;
     SetResolution(*world, (*description)->hRes, (*description)->vRes);
     InitOffscreen(*world);
@@ -164,7 +158,7 @@ OSErr COffscreenUtils::NewQTOffscreen(GWorldPtr* world, ImageDescriptionHandle d
     CTabHandle table;
     DescriptionDepthAndTable(description, true, &format, &table);
     OSErr error = MakeQTWorld(world, format, width, height, table, temporaryFirst);
-    if (table) DisposeCTable(table);
+    if (table) QTMLDisposeCTable(table);
     if (error != noErr) return error;
     SetResolution(*world, (*description)->hRes, (*description)->vRes);
     FourComponents(*world);
@@ -176,11 +170,11 @@ OSErr COffscreenUtils::NewQTOffscreen(GWorldPtr* world, short depthCode, short w
                                       Boolean temporaryFirst) {
     CTabHandle table = nullptr;
     if (depthCode >= 33)
-        table = GetCTable(depthCode);
+        table = QTMLGetCTable(depthCode);
     else if (depthCode >= 2 && depthCode <= 8)
-        table = GetCTable(short(depthCode + 64));
+        table = QTMLGetCTable(short(depthCode + 64));
     OSErr error = MakeQTWorld(world, depthCode, width, height, table, temporaryFirst);
-    if (table) DisposeCTable(table);
+    if (table) QTMLDisposeCTable(table);
     if (error != noErr) return error;
     FourComponents(*world);
     InitOffscreen(*world);
@@ -210,7 +204,7 @@ OSErr COffscreenUtils::NewOffscreen(GWorldPtr* world, short depthCode, short wid
     CTabHandle table;
     DepthAndTableFor(depthCode, &depth, &table);
     OSErr error = MakeWorld(world, depth, width, height, table, temporaryFirst);
-    if (table) DisposeCTable(table);
+    if (table) QTMLDisposeCTable(table);
     if (error == noErr) InitOffscreen(*world);
     return error;
 }
@@ -225,19 +219,19 @@ OSErr COffscreenUtils::NewOffscreen(GWorldPtr* world, short depth, short width, 
 void COffscreenUtils::InitOffscreen(GWorldPtr world) {
     if (!world) return;
     Rect bounds;
-    GetPortBounds(world, &bounds);
-    if (RgnHandle region = NewRgn()) {
-        RectRgn(region, &bounds);
-        SetPortVisibleRegion(world, region);
-        SetPortClipRegion(world, region);
-        DisposeRgn(region);
+    QTMLGetPortBounds(world, &bounds);
+    if (RgnHandle region = QTMLNewRgn()) {
+        QTMLRectRgn(region, &bounds);
+        QTMLSetPortVisibleRegion(world, region);
+        QTMLSetPortClipRegion(world, region);
+        QTMLDisposeRgn(region);
     }
     SQTMLPixelsState state(world);
-    if (!LockPixels(GetGWorldPixMap(world))) return;
+    if (!QTMLLockPixels(QTMLGetGWorldPixMap(world))) return;
     SQTMLGWorldSetter current(world, nullptr);
-    RGBBackColor(&kWhite);
-    RGBForeColor(&kBlack);
-    EraseRect(&bounds);
+    QTMLRGBBackColor(&kWhite);
+    QTMLRGBForeColor(&kBlack);
+    QTMLEraseRect(&bounds);
 }
 
 OSErr COffscreenUtils::CopyOffscreen(PixMapHandle source, PixMapHandle destination, const Rect* sourceRect,
@@ -245,34 +239,34 @@ OSErr COffscreenUtils::CopyOffscreen(PixMapHandle source, PixMapHandle destinati
     if (!source || !*source || !destination || !*destination) return paramErr;
     Rect from = sourceRect ? *sourceRect : (*source)->bounds;
     Rect to = destinationRect ? *destinationRect : from;
-    GWorldFlags sourceState = GetPixelsState(source), destinationState = GetPixelsState(destination);
+    GWorldFlags sourceState = QTMLGetPixelsState(source), destinationState = QTMLGetPixelsState(destination);
     OSErr error = noErr;
-    if (LockPixels(source) && LockPixels(destination)) {
-        CopyBits(BitsOf(source), BitsOf(destination), &from, &to, mode, mask);
-        error = QDError();
+    if (QTMLLockPixels(source) && QTMLLockPixels(destination)) {
+        QTMLCopyBits(BitsOf(source), BitsOf(destination), &from, &to, mode, mask);
+        error = QTMLQDError();
     }
-    SetPixelsState(source, sourceState);
-    SetPixelsState(destination, destinationState);
+    QTMLSetPixelsState(source, sourceState);
+    QTMLSetPixelsState(destination, destinationState);
     return error;
 }
 
 OSErr COffscreenUtils::CopyOffscreen(GWorldPtr source, PixMapHandle destination, const Rect* sourceRect,
                                      const Rect* destinationRect, short mode, RgnHandle mask) {
     if (!source) return paramErr;
-    return CopyOffscreen(GetGWorldPixMap(source), destination, sourceRect, destinationRect, mode, mask);
+    return CopyOffscreen(QTMLGetGWorldPixMap(source), destination, sourceRect, destinationRect, mode, mask);
 }
 
 OSErr COffscreenUtils::CopyOffscreen(PixMapHandle source, GWorldPtr destination, const Rect* sourceRect,
                                      const Rect* destinationRect, short mode, RgnHandle mask) {
     if (!destination) return paramErr;
-    return CopyOffscreen(source, GetGWorldPixMap(destination), sourceRect, destinationRect, mode, mask);
+    return CopyOffscreen(source, QTMLGetGWorldPixMap(destination), sourceRect, destinationRect, mode, mask);
 }
 
 OSErr COffscreenUtils::CopyOffscreen(GWorldPtr source, GWorldPtr destination, const Rect* sourceRect,
                                      const Rect* destinationRect, short mode, RgnHandle mask) {
     if (!source || !destination) return paramErr;
-    return CopyOffscreen(GetGWorldPixMap(source), GetGWorldPixMap(destination), sourceRect, destinationRect,
-                         mode, mask);
+    return CopyOffscreen(QTMLGetGWorldPixMap(source), QTMLGetGWorldPixMap(destination), sourceRect,
+                         destinationRect, mode, mask);
 }
 
 namespace {
@@ -285,7 +279,7 @@ OSErr NewCopyOf(OffscreenMaker make, GWorldPtr* world, ImageDescriptionHandle de
     *world = nullptr;
     if (!source) return paramErr;
     Rect bounds, section;
-    GetPortBounds(source, &bounds);
+    QTMLGetPortBounds(source, &bounds);
     section = bounds;
     if (part) SectRect(part, &bounds, &section);
     short width = short(section.right - section.left), height = short(section.bottom - section.top);
@@ -294,7 +288,7 @@ OSErr NewCopyOf(OffscreenMaker make, GWorldPtr* world, ImageDescriptionHandle de
     Rect to = BoundsOf(width, height);
     error = COffscreenUtils::CopyOffscreen(source, *world, &section, &to, srcCopy, nullptr);
     if (error != noErr) {
-        DisposeGWorld(*world);
+        QTMLDisposeGWorld(*world);
         *world = nullptr;
     }
     return error;
@@ -313,10 +307,10 @@ OSErr COffscreenUtils::NewOffscreenCopy(GWorldPtr* world, GWorldPtr source, cons
     *world = nullptr;
     if (!source) return paramErr;
     ImageDescriptionHandle description = nullptr;
-    OSErr error = MakeImageDescriptionForPixMap(GetGWorldPixMap(source), &description);
+    OSErr error = MakeImageDescriptionForPixMap(QTMLGetGWorldPixMap(source), &description);
     if (error != noErr) return error;
     error = NewOffscreenCopy(world, description, source, part, temporaryFirst);
-    DisposeHandle(reinterpret_cast<Handle>(description));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(description));
     return error;
 }
 
@@ -331,10 +325,10 @@ OSErr COffscreenUtils::NewQTOffscreenCopy(GWorldPtr* world, GWorldPtr source, co
     *world = nullptr;
     if (!source) return paramErr;
     ImageDescriptionHandle description = nullptr;
-    OSErr error = MakeImageDescriptionForPixMap(GetGWorldPixMap(source), &description);
+    OSErr error = MakeImageDescriptionForPixMap(QTMLGetGWorldPixMap(source), &description);
     if (error != noErr) return error;
     error = NewQTOffscreenCopy(world, description, source, part, temporaryFirst);
-    DisposeHandle(reinterpret_cast<Handle>(description));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(description));
     return error;
 }
 
@@ -343,23 +337,20 @@ OSErr COffscreenUtils::OffscreenToPict(PicHandle* picture, GWorldPtr world, cons
     *picture = nullptr;
     if (!world) return paramErr;
     ImageDescriptionHandle description = nullptr;
-    OSErr error = MakeImageDescriptionForPixMap(GetGWorldPixMap(world), &description);
+    OSErr error = MakeImageDescriptionForPixMap(QTMLGetGWorldPixMap(world), &description);
     if (error != noErr) return error;
     GWorldPtr working = nullptr;
     Rect used;
     error = WorkingWorld(world, part, temporaryFirst, &working, &used);
     if (error == noErr) {
-        PixMapHandle pixels = GetGWorldPixMap(working);
+        PixMapHandle pixels = QTMLGetGWorldPixMap(working);
         // Our worlds never outgrow what QuickDraw's row-bytes field can state, so the pixels
-        // are always made into a picture of a pixel map (each build its own way).
+        // are always turned into a picture of a pixel map.
         SQTMLPixelsState state(working);
-        if (LockPixels(pixels)) {
-            SQTMLGWorldSetter current(working, nullptr);
-            error = PixelsToPicture(working, description, picture);
-        }
+        if (QTMLLockPixels(pixels)) error = PictureOfLockedPixels(working, description, picture);
     }
-    if (working && working != world) DisposeGWorld(working);
-    DisposeHandle(reinterpret_cast<Handle>(description));
+    if (working && working != world) QTMLDisposeGWorld(working);
+    QTMLDisposeHandle(reinterpret_cast<Handle>(description));
     return error;
 }
 
@@ -383,14 +374,14 @@ OSErr COffscreenUtils::GetThumbnail(PicHandle* picture, GWorldPtr source, short 
     default:
         return OSErr(-157); // an unsupported depth
     }
-    PixMapHandle pixels = GetGWorldPixMap(source);
+    PixMapHandle pixels = QTMLGetGWorldPixMap(source);
     SQTMLPixelsState state(source);
-    if (!LockPixels(pixels)) return paramErr;
+    if (!QTMLLockPixels(pixels)) return paramErr;
     ImageDescriptionHandle description = nullptr;
     OSErr error = MakeImageDescriptionForPixMap(pixels, &description);
     if (error != noErr) return error;
     Rect bounds;
-    GetPortBounds(source, &bounds);
+    QTMLGetPortBounds(source, &bounds);
     short sourceWidth = short(bounds.right - bounds.left), sourceHeight = short(bounds.bottom - bounds.top);
     Rect p = part ? *part : BoundsOf(sourceWidth, sourceHeight);
     short partWidth = short(p.right - p.left), partHeight = short(p.bottom - p.top);
@@ -420,22 +411,22 @@ OSErr COffscreenUtils::GetThumbnail(PicHandle* picture, GWorldPtr source, short 
             SQTMLGWorldSetter current(thumb, nullptr);
             if (background) {
                 Rect all = BoundsOf(thumbW, thumbH);
-                RGBBackColor(background);
-                EraseRect(&all);
-                RGBBackColor(&kWhite);
-                EraseRect(&drawing);
+                QTMLRGBBackColor(background);
+                QTMLEraseRect(&all);
+                QTMLRGBBackColor(&kWhite);
+                QTMLEraseRect(&drawing);
             }
             SQTMLPixelsState thumbState(thumb);
-            if (LockPixels(GetGWorldPixMap(thumb))) {
-                CopyBits(BitsOf(pixels), BitsOf(GetGWorldPixMap(thumb)), &bounds, &drawing, ditherCopy,
-                         nullptr);
-                error = QDError();
+            if (QTMLLockPixels(QTMLGetGWorldPixMap(thumb))) {
+                QTMLCopyBits(BitsOf(pixels), BitsOf(QTMLGetGWorldPixMap(thumb)), &bounds, &drawing,
+                             ditherCopy, nullptr);
+                error = QTMLQDError();
             }
         }
         if (error == noErr) error = OffscreenToPict(picture, thumb, nullptr, true);
-        DisposeGWorld(thumb);
+        QTMLDisposeGWorld(thumb);
     }
-    DisposeHandle(reinterpret_cast<Handle>(description));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(description));
     return error;
 }
 
@@ -445,7 +436,7 @@ OSErr COffscreenUtils::InvertOffscreen(GWorldPtr world, const Rect* part, Boolea
     Rect used;
     OSErr error = WorkingWorld(world, part, temporaryFirst, &working, &used);
     if (error != noErr) return error;
-    PixMapHandle pixels = GetGWorldPixMap(working);
+    PixMapHandle pixels = QTMLGetGWorldPixMap(working);
     CTabHandle table = (*pixels)->pmTable;
     short size = (*pixels)->pixelSize;
     if (table && *table && size >= 2 && size <= 15) {
@@ -455,20 +446,20 @@ OSErr COffscreenUtils::InvertOffscreen(GWorldPtr world, const Rect* part, Boolea
             c.green = UInt16(~c.green);
             c.blue = UInt16(~c.blue);
         }
-        CTabChanged(table);
+        QTMLCTabChanged(table);
     } else {
         SQTMLPixelsState state(working);
-        if (LockPixels(pixels)) {
+        if (QTMLLockPixels(pixels)) {
             SQTMLGWorldSetter current(working, nullptr);
             Rect b = (*pixels)->bounds;
-            CopyBits(BitsOf(pixels), BitsOf(pixels), &b, &b, notSrcCopy, nullptr);
+            QTMLCopyBits(BitsOf(pixels), BitsOf(pixels), &b, &b, notSrcCopy, nullptr);
         }
     }
     if (working != world) {
         Rect from;
-        GetPortBounds(working, &from);
+        QTMLGetPortBounds(working, &from);
         CopyOffscreen(working, world, &from, &used, srcCopy, nullptr);
-        DisposeGWorld(working);
+        QTMLDisposeGWorld(working);
     }
     return noErr;
 }
@@ -488,39 +479,39 @@ short COffscreenUtils::GetImageDepth(ImageDescriptionHandle description) {
             }
             if (grey) depth = short(d + 32);
         }
-        if (table) DisposeCTable(table);
+        if (table) QTMLDisposeCTable(table);
     }
     return depth;
 }
 
 Boolean COffscreenUtils::PixelsAreInMemory(PixMapHandle pixels) {
     if (!pixels) return false;
-    GWorldFlags state = GetPixelsState(pixels);
-    Boolean locked = LockPixels(pixels);
-    SetPixelsState(pixels, state);
+    GWorldFlags state = QTMLGetPixelsState(pixels);
+    Boolean locked = QTMLLockPixels(pixels);
+    QTMLSetPixelsState(pixels, state);
     return locked;
 }
 
 Boolean COffscreenUtils::PixelsAreInMemory(GWorldPtr world) {
-    return world && PixelsAreInMemory(GetGWorldPixMap(world));
+    return world && PixelsAreInMemory(QTMLGetGWorldPixMap(world));
 }
 
 Boolean COffscreenUtils::GetPixelsPurgeable(PixMapHandle pixels) {
-    return pixels && (GetPixelsState(pixels) & pixelsPurgeable) != 0;
+    return pixels && (QTMLGetPixelsState(pixels) & pixelsPurgeable) != 0;
 }
 
 Boolean COffscreenUtils::GetPixelsPurgeable(GWorldPtr world) {
-    return world && GetPixelsPurgeable(GetGWorldPixMap(world));
+    return world && GetPixelsPurgeable(QTMLGetGWorldPixMap(world));
 }
 
 void COffscreenUtils::SetPixelsPurgeable(PixMapHandle pixels, Boolean purgeable) {
     if (!pixels) return;
     if (purgeable)
-        AllowPurgePixels(pixels);
+        QTMLAllowPurgePixels(pixels);
     else
-        NoPurgePixels(pixels);
+        QTMLNoPurgePixels(pixels);
 }
 
 void COffscreenUtils::SetPixelsPurgeable(GWorldPtr world, Boolean purgeable) {
-    if (world) SetPixelsPurgeable(GetGWorldPixMap(world), purgeable);
+    if (world) SetPixelsPurgeable(QTMLGetGWorldPixMap(world), purgeable);
 }

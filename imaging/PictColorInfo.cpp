@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 
 namespace {
@@ -27,7 +28,7 @@ void ClearState() {
 }
 
 void DropTable() {
-    if (gPictColorState.table) DisposeCTable(gPictColorState.table);
+    if (gPictColorState.table) QTMLDisposeCTable(gPictColorState.table);
     gPictColorState.table = nullptr;
 }
 
@@ -84,14 +85,14 @@ void BitsHook(const BitMap* srcBits, const Rect*, const Rect*, short, RgnHandle)
         }
         return;
     }
-    PixMapHandle copy = reinterpret_cast<PixMapHandle>(NewHandleClear(sizeof(PixMap)));
+    PixMapHandle copy = reinterpret_cast<PixMapHandle>(QTMLNewHandleClear(sizeof(PixMap)));
     if (!copy) return;
     std::memcpy(*copy, srcBits, sizeof(PixMap));
     ImageDescriptionHandle desc = nullptr;
     gPictColorState.error = MakeImageDescriptionForPixMap(copy, &desc);
     if (gPictColorState.error == noErr && desc) RecordDescription(desc);
-    if (desc) DisposeHandle(reinterpret_cast<Handle>(desc));
-    DisposeHandle(reinterpret_cast<Handle>(copy));
+    if (desc) QTMLDisposeHandle(reinterpret_cast<Handle>(desc));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(copy));
 }
 
 void StdPixHook(PixMap* src, const Rect*, MatrixRecord*, short, RgnHandle, PixMap*, const Rect*, short) {
@@ -102,7 +103,7 @@ void StdPixHook(PixMap* src, const Rect*, MatrixRecord*, short, RgnHandle, PixMa
 }
 
 void GetPicHookStd(void* dataPtr, short byteCount) {
-    StdGetPic(dataPtr, byteCount);
+    QTMLStdGetPic(dataPtr, byteCount);
 }
 
 void GetPicHook(void* dataPtr, short byteCount) {
@@ -126,7 +127,7 @@ void GetPicHook(void* dataPtr, short byteCount) {
 }
 
 void RecordingProcs(CQDProcs* procs, bool importer) {
-    SetStdCProcs(procs);
+    QTMLSetStdCProcs(procs);
     procs->textProc = TextHook;
     procs->lineProc = LineHook;
     procs->rectProc = RectHook;
@@ -151,23 +152,23 @@ short FrameCoordinate(const unsigned char* bytes, int at) {
 // Plays the picture through the procedures into a new 1 x 1 world; the recorded error, else QuickDraw's.
 OSErr Play(PicHandle picture, CQDProcs* procs) {
     Rect bounds = {0, 0, 1, 1};
-    OSErr error = NewGWorld(&gPictColorState.world, 1, &bounds, nullptr, nullptr, 0);
+    OSErr error = QTMLNewGWorld(&gPictColorState.world, 1, &bounds, nullptr, nullptr, 0);
     if (error != noErr) {
         gPictColorState.world = nullptr;
         return error;
     }
-    SetPortGrafProcs(gPictColorState.world, procs);
-    SetGWorld(gPictColorState.world, nullptr);
-    HidePen();
+    QTMLSetPortGrafProcs(gPictColorState.world, procs);
+    QTMLSetGWorld(gPictColorState.world, nullptr);
+    QTMLHidePen();
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(*picture);
     Rect frame;
     frame.top = FrameCoordinate(bytes, 2);
     frame.left = FrameCoordinate(bytes, 4);
     frame.bottom = FrameCoordinate(bytes, 6);
     frame.right = FrameCoordinate(bytes, 8);
-    DrawPicture(picture, &frame);
+    QTMLDrawPicture(picture, &frame);
     if (gPictColorState.cutShort) return eofErr;
-    return gPictColorState.error != noErr ? gPictColorState.error : OSErr(QDError());
+    return gPictColorState.error != noErr ? gPictColorState.error : OSErr(QTMLQDError());
 }
 
 void StoreOutputs(short* depth, CTabHandle* table) {
@@ -179,8 +180,8 @@ void StoreOutputs(short* depth, CTabHandle* table) {
 }
 
 void Finish(CGrafPtr savedPort, GDHandle savedDevice) {
-    SetGWorld(savedPort, savedDevice);
-    if (gPictColorState.world) DisposeGWorld(gPictColorState.world);
+    QTMLSetGWorld(savedPort, savedDevice);
+    if (gPictColorState.world) QTMLDisposeGWorld(gPictColorState.world);
     DropTable();
     if (BufferInfo* info = gPictColorState.buffer) {
         if (info->buffer) DisposePtr(info->buffer);
@@ -202,11 +203,11 @@ void Refill(BufferInfo* info, long from) {
 } // namespace
 
 OSErr GetPictColorInfo(PicHandle picture, short* depth, CTabHandle* table) {
-    if (!picture || !*picture || GetHandleSize(reinterpret_cast<Handle>(picture)) < Size(sizeof(Picture)))
+    if (!picture || !*picture || QTMLGetHandleSize(reinterpret_cast<Handle>(picture)) < Size(sizeof(Picture)))
         return paramErr;
     CGrafPtr savedPort = nullptr;
     GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    QTMLGetGWorld(&savedPort, &savedDevice);
     ClearState();
     CQDProcs procs;
     RecordingProcs(&procs, false);
@@ -222,11 +223,11 @@ OSErr GetPictColorInfo(ComponentInstance importer, short* depth, CTabHandle* tab
     ClearState();
     CGrafPtr savedPort = nullptr;
     GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    QTMLGetGWorld(&savedPort, &savedDevice);
     CQDProcs procs;
     RecordingProcs(&procs, true);
     enum { kHeadSize = 42 };
-    PicHandle head = reinterpret_cast<PicHandle>(NewHandleClear(kHeadSize));
+    PicHandle head = reinterpret_cast<PicHandle>(QTMLNewHandleClear(kHeadSize));
     if (!head) {
         Finish(savedPort, savedDevice);
         return noErr;
@@ -251,7 +252,7 @@ OSErr GetPictColorInfo(ComponentInstance importer, short* depth, CTabHandle* tab
         error = Play(head, &procs);
         if (error == noErr) StoreOutputs(depth, table);
     }
-    DisposeHandle(reinterpret_cast<Handle>(head));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(head));
     Finish(savedPort, savedDevice);
     return error;
 }

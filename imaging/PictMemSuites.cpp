@@ -1,7 +1,10 @@
-// The memory-function tables of the picture code.
+// The memory-function tables of the picture code. Its handles are pictures that QuickTime reads, so
+// they are made in QuickTime's memory (the one Memory Manager on the Mac).
 #include "imaging/PictMemSuites.h"
 
 #include <cstdlib>
+
+#include "QTML.h"
 
 Ptr MacMem_NewPtr(Size size) {
     return NewPtr(size);
@@ -19,28 +22,28 @@ short MacMem_PtrMemError() {
     return short(MemError());
 }
 Handle MacMem_NewHandle(Size size) {
-    return NewHandle(size);
+    return QTMLNewHandle(size);
 }
 Handle MacMem_NewHandleClear(Size size) {
-    return NewHandleClear(size);
+    return QTMLNewHandleClear(size);
 }
 void MacMem_SetHandleSize(Handle h, Size size) {
-    SetHandleSize(h, size);
+    QTMLSetHandleSize(h, size);
 }
 Size MacMem_GetHandleSize(Handle h) {
-    return GetHandleSize(h);
+    return QTMLGetHandleSize(h);
 }
 void MacMem_HLock(Handle h) {
-    HLock(h);
+    QTMLHLock(h);
 }
 void MacMem_HUnlock(Handle h) {
-    HUnlock(h);
+    QTMLHUnlock(h);
 }
 void MacMem_DisposeHandle(Handle h) {
-    DisposeHandle(h);
+    QTMLDisposeHandle(h);
 }
 short MacMem_HandleMemError() {
-    return short(MemError());
+    return short(QTMLMemError());
 }
 void* StdCMem_Malloc(size_t size) {
     return std::malloc(size);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "framework/utils/StateSavers.h"
 
@@ -322,7 +323,7 @@ void BitsOpcode(BlobStream* s, unsigned short opcode, long mode, void* record) {
     if (out->table)
         *out->table = table;
     else
-        DisposeCTable(table);
+        QTMLDisposeCTable(table);
 }
 
 void QuickTimeOpcode(BlobStream* s, HackQTDepthRecord* out) {
@@ -361,14 +362,14 @@ void QuickTimeOpcode(BlobStream* s, HackQTDepthRecord* out) {
     if (out->clutID) *out->clutID = d.clutID;
     if (!out->table || d.clutID != 0) return;
     if (d.idSize < kPictDescriptionSize) return;
-    Handle h = NewHandleClear(d.idSize);
+    Handle h = QTMLNewHandleClear(d.idSize);
     if (!h) return;
     unsigned long available = s->size - (unsigned long)start;
     unsigned long copied = (unsigned long)d.idSize < available ? (unsigned long)d.idSize : available;
     std::memcpy(*h, s->data + start, copied);
     std::memcpy(*h, &d, kPictDescriptionSize);
     GetImageDescriptionCTable(reinterpret_cast<ImageDescriptionHandle>(h), out->table);
-    DisposeHandle(h);
+    QTMLDisposeHandle(h);
 }
 
 } // namespace
@@ -458,7 +459,7 @@ void HackPictGetQTDepth(void* data, unsigned long size, short* depth, short* clu
 
 CTabHandle NewQTMLColorTable(short n) {
     if (n < 1) return nullptr;
-    CTabHandle table = reinterpret_cast<CTabHandle>(NewHandleClear(8 + 8 * Size(n)));
+    CTabHandle table = reinterpret_cast<CTabHandle>(QTMLNewHandleClear(8 + 8 * Size(n)));
     if (!table) return nullptr;
     SQTMLHandleLocker lock(reinterpret_cast<Handle>(table));
     ColorTable* t = *table;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "imaging/AtomPaths.h"
 #include "imaging/Handles.h"
 
@@ -48,9 +49,9 @@ OSErr QTAtomUtils::GetTypes(QTAtomContainer c, const char* path, long pathLength
     if (err != noErr) return err;
     Handle h = nullptr;
     if ((err = ResizeOrNewQTMLHandle(&h, Size(rows.size() * sizeof(ChildrenTypeInfo)))) != noErr) return err;
-    HLock(h);
+    QTMLHLock(h);
     if (!rows.empty()) std::memcpy(*h, rows.data(), rows.size() * sizeof(ChildrenTypeInfo));
-    HUnlock(h);
+    QTMLHUnlock(h);
     *types = reinterpret_cast<ChildrenTypeInfo**>(h);
     return noErr;
 }

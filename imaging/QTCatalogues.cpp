@@ -34,11 +34,11 @@ constexpr OSType kMime = FOUR_CHAR_CODE("mime");
 constexpr OSType kExpo = FOUR_CHAR_CODE("expo");
 
 template <class T> long CountOf(T** h) {
-    return h ? long(GetHandleSize(reinterpret_cast<Handle>(h)) / Size(sizeof(T))) : 0;
+    return h ? long(QTMLGetHandleSize(reinterpret_cast<Handle>(h)) / Size(sizeof(T))) : 0;
 }
 
 template <class T> long CountValues(Handle h) {
-    return h ? long(GetHandleSize(h) / Size(sizeof(T))) : 0;
+    return h ? long(QTMLGetHandleSize(h) / Size(sizeof(T))) : 0;
 }
 
 template <class T> T ValueAt(Handle h, long i) {
@@ -49,10 +49,10 @@ template <class T> T ValueAt(Handle h, long i) {
 
 template <class T> OSErr AppendValue(Handle* h, T value) {
     if (!*h) {
-        *h = NewHandle(0);
-        if (!*h) return MemError();
+        *h = QTMLNewHandle(0);
+        if (!*h) return QTMLMemError();
     }
-    return PtrAndHand(&value, *h, sizeof value);
+    return QTMLPtrAndHand(&value, *h, sizeof value);
 }
 
 template <class T> bool HasValue(Handle h, T value) {
@@ -157,13 +157,13 @@ ImporterInfo NewRecord(Component c, const ComponentDescription& d) {
 void DisposeRecordHandles(ImporterInfo& r) {
     for (Handle* h : {&r.aliases, &r.extraFileTypes, &r.extraExtensions})
         if (*h) {
-            DisposeHandle(*h);
+            QTMLDisposeHandle(*h);
             *h = nullptr;
         }
 }
 
 OSErr AppendRecord(Handle catalogue, const void* record, long size) {
-    return PtrAndHand(record, catalogue, size);
+    return QTMLPtrAndHand(record, catalogue, size);
 }
 
 int CompareNames(const unsigned char* a, const unsigned char* b) {
@@ -184,7 +184,7 @@ int CompareExporters(const void* a, const void* b) {
 ImporterInfoHandle CopyImporters(ImporterInfoHandle source) {
     if (!source) return nullptr;
     long n = CountOf(source);
-    Handle copy = NewHandleClear(n * long(sizeof(ImporterInfo)));
+    Handle copy = QTMLNewHandleClear(n * long(sizeof(ImporterInfo)));
     if (!copy) return nullptr;
     auto* out = reinterpret_cast<ImporterInfoHandle>(copy);
     for (long i = 0; i < n; ++i) {
@@ -200,7 +200,7 @@ ImporterInfoHandle CopyImporters(ImporterInfoHandle source) {
             if (!part) continue;
             Handle made = nullptr;
             if (CopyQTMLHandle(part, &made) != noErr) {
-                if (made) DisposeHandle(made);
+                if (made) QTMLDisposeHandle(made);
                 QTUtils_DisposeImporterInfoHandle(out);
                 return nullptr;
             }
@@ -237,7 +237,7 @@ void QTUtils_Deinit() {
 }
 
 ImporterInfoHandle QTUtils_BuildGraphicImporterInfoHandle() {
-    Handle h = NewHandle(0);
+    Handle h = QTMLNewHandle(0);
     if (!h) return nullptr;
     auto* catalogue = reinterpret_cast<ImporterInfoHandle>(h);
     ComponentDescription want = {kGrip, 0, 0, 0, 0};
@@ -269,7 +269,7 @@ ImporterInfoHandle QTUtils_BuildGraphicImporterInfoHandle() {
 }
 
 ImporterInfoHandle QTUtils_BuildMovieImporterInfoHandle() {
-    Handle h = NewHandle(0);
+    Handle h = QTMLNewHandle(0);
     if (!h) return nullptr;
     auto* catalogue = reinterpret_cast<ImporterInfoHandle>(h);
     ComponentDescription want = {kEat, 0, 0, canMovieImportInPlace, canMovieImportInPlace};
@@ -316,7 +316,7 @@ ImporterInfoHandle QTUtils_BuildMovieImporterInfoHandle() {
 }
 
 ExporterInfoHandle QTUtils_BuildGraphicExporterInfoHandle() {
-    Handle h = NewHandle(0);
+    Handle h = QTMLNewHandle(0);
     if (!h) return nullptr;
     ComponentDescription want = {kGrex, 0, 0, 0, 0};
     for (Component c = FindNextComponent(nullptr, &want); c; c = FindNextComponent(c, &want)) {
@@ -407,7 +407,7 @@ ExporterInfoHandle QTUtils_CopySortedGraphicExporterInfoHandle() {
     if (!source) return nullptr;
     Handle copy = nullptr;
     if (CopyQTMLHandle(source, &copy) != noErr) {
-        if (copy) DisposeHandle(copy);
+        if (copy) QTMLDisposeHandle(copy);
         return nullptr;
     }
     return reinterpret_cast<ExporterInfoHandle>(copy);
@@ -435,11 +435,11 @@ void QTUtils_DisposeImporterInfoHandle(ImporterInfoHandle catalogue) {
             r.instance = nullptr;
         }
     }
-    DisposeHandle(reinterpret_cast<Handle>(catalogue));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(catalogue));
 }
 
 void QTUtils_DisposeExporterInfoHandle(ExporterInfoHandle catalogue) {
-    if (catalogue) DisposeHandle(reinterpret_cast<Handle>(catalogue));
+    if (catalogue) QTMLDisposeHandle(reinterpret_cast<Handle>(catalogue));
 }
 
 ImporterInfoHandle QTUtils_GetGraphicsImporterInfoHandle(GraphicsImportComponent importer) {
@@ -452,15 +452,15 @@ ImporterInfoHandle QTUtils_GetGraphicsImporterInfoHandle(GraphicsImportComponent
         ImporterInfo copy = r;
         for (Handle ImporterInfo::*field : kRecordHandles)
             copy.*field = nullptr;
-        Handle h = NewHandle(sizeof(ImporterInfo));
+        Handle h = QTMLNewHandle(sizeof(ImporterInfo));
         if (!h) return nullptr;
         auto* one = reinterpret_cast<ImporterInfoHandle>(h);
         **one = copy;
         for (Handle ImporterInfo::*field : kRecordHandles) {
             Handle from = (*shared)[i].*field;
             if (!from) continue;
-            Handle made = from;
-            if (HandToHand(&made) != noErr) {
+            Handle made = nullptr;
+            if (CopyQTMLHandle(from, &made) != noErr) {
                 QTUtils_DisposeImporterInfoHandle(one);
                 return nullptr;
             }
@@ -617,10 +617,10 @@ void QTUtils_GetImportExportComponentMime(const ComponentDescription* descriptio
 
 OSErr QTUtils_GetComponentName(Component component, Str255 name) {
     name[0] = 0;
-    Handle h = NewHandle(0);
-    if (!h) return MemError();
+    Handle h = QTMLNewHandle(0);
+    if (!h) return QTMLMemError();
     OSErr error = Vtx_GetComponentInfo(component, nullptr, h, nullptr, nullptr);
-    Size n = GetHandleSize(h);
+    Size n = QTMLGetHandleSize(h);
     if (error == noErr && n > 0) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(*h);
         if (n < 5 && p[0] != 2 && p[0] != 3) {
@@ -633,7 +633,7 @@ OSErr QTUtils_GetComponentName(Component component, Str255 name) {
             if (name[0] > whole - 1) name[0] = UInt8(whole - 1); // never past what was copied
         }
     }
-    DisposeHandle(h);
+    QTMLDisposeHandle(h);
     return error;
 }
 
@@ -680,7 +680,7 @@ OSErr QTUtils_GetDataRefFileName(Handle dataRef, OSType dataRefType, Str255 name
         return error;
     }
     if (dataRefType == FOUR_CHAR_CODE("url ")) {
-        Size n = GetHandleSize(dataRef);
+        Size n = QTMLGetHandleSize(dataRef);
         const char* url = *dataRef;
         Size length = 0;
         while (length < n && url[length])
@@ -726,7 +726,7 @@ OSErr QTUtils_SetGraphicsImporterDataFileThruDataRef(GraphicsImportComponent imp
 OSErr QTUtils_AddFileNameExtensionToHandleDataRef(Handle dataRef, ConstStr255Param fileName) {
     static const unsigned char kNone = 0;
     const unsigned char* name = fileName ? fileName : &kNone;
-    return PtrAndHand(name, dataRef, long(name[0]) + 1);
+    return QTMLPtrAndHand(name, dataRef, long(name[0]) + 1);
 }
 
 OSErr QTUtils_AddFileTypeExtensionToHandleDataRef(Handle dataRef, OSType fileType) {
@@ -735,7 +735,7 @@ OSErr QTUtils_AddFileTypeExtensionToHandleDataRef(Handle dataRef, OSType fileTyp
     for (int i = 0; i < 3; ++i)
         for (int b = 0; b < 4; ++b)
             atom[i * 4 + b] = UInt8(values[i] >> (24 - 8 * b));
-    return PtrAndHand(atom, dataRef, sizeof atom);
+    return QTMLPtrAndHand(atom, dataRef, sizeof atom);
 }
 
 OSErr QTUTils_AddMIMETypeExtensionToHandleDataRef(Handle dataRef, ConstStr255Param mimeType) {
@@ -746,5 +746,5 @@ OSErr QTUTils_AddMIMETypeExtensionToHandleDataRef(Handle dataRef, ConstStr255Par
         for (int b = 0; b < 4; ++b)
             atom[i * 4 + b] = UInt8(values[i] >> (24 - 8 * b));
     std::memcpy(atom + 8, mimeType, size_t(mimeType[0]) + 1);
-    return PtrAndHand(atom, dataRef, long(mimeType[0]) + 9);
+    return QTMLPtrAndHand(atom, dataRef, long(mimeType[0]) + 9);
 }

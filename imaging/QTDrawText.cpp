@@ -2,6 +2,7 @@
 #include "imaging/QTDrawText.h"
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "framework/utils/StateSavers.h"
 
@@ -25,12 +26,12 @@ OSErr QTDrawText(const void* text, long length, const Rect* destination, short j
     if (!destination || length < 0 || (length > 0 && !text)) return paramErr;
     CGrafPtr world = nullptr;
     GDHandle device = nullptr;
-    GetGWorld(&world, &device);
-    const short font = GetPortTextFont(world), size = GetPortTextSize(world);
-    const Style face = GetPortTextFace(world);
+    QTMLGetGWorld(&world, &device);
+    const short font = QTMLGetPortTextFont(world), size = QTMLGetPortTextSize(world);
+    const Style face = QTMLGetPortTextFace(world);
     RGBColor fore, back;
-    GetForeColor(&fore);
-    GetBackColor(&back);
+    QTMLGetForeColor(&fore);
+    QTMLGetBackColor(&back);
 
     Rect box = *destination;
     OffsetRect(&box, short(-box.left), short(-box.top));
@@ -42,14 +43,14 @@ OSErr QTDrawText(const void* text, long length, const Rect* destination, short j
         SQTMLWMgrPortSetter port;
         movie = NewMovie(newMovieActive);
     }
-    Handle data = NewHandle(0);
+    Handle data = QTMLNewHandle(0);
     ComponentInstance handler = nullptr;
     if (data) {
         Handle dataRef = nullptr;
-        PtrToHand(&data, &dataRef, sizeof(Handle));
+        QTMLPtrToHand(&data, &dataRef, sizeof(Handle));
         Component c = GetDataHandler(dataRef, HandleDataHandlerSubType, kDataHandlerWriteAccess);
         if (c) OpenAComponent(c, &handler);
-        if (dataRef) DisposeHandle(dataRef);
+        if (dataRef) QTMLDisposeHandle(dataRef);
     }
     FirstError result;
     if (movie && data && handler) {
@@ -59,10 +60,10 @@ OSErr QTDrawText(const void* text, long length, const Rect* destination, short j
         if (track) {
             SetTrackMatrix(track, &matrix);
             Handle dataRef = nullptr;
-            PtrToHand(&data, &dataRef, sizeof(Handle));
+            QTMLPtrToHand(&data, &dataRef, sizeof(Handle));
             media = NewTrackMedia(track, TextMediaType, kTextTimeScale, dataRef, HandleDataHandlerSubType);
             result.Note(GetMoviesError());
-            if (dataRef) DisposeHandle(dataRef);
+            if (dataRef) QTMLDisposeHandle(dataRef);
         }
         if (media) {
             result.Note(SetMediaDataHandler(media, 1, handler));
@@ -80,16 +81,16 @@ OSErr QTDrawText(const void* text, long length, const Rect* destination, short j
             result.Note(InsertMediaIntoTrack(track, 0, sampleTime, duration, 0x00010000));
             SetMovieTimeValue(movie, 0);
             SetTrackGWorld(track, world, device, nullptr, 0);
-            RgnHandle clip = NewRgn();
+            RgnHandle clip = QTMLNewRgn();
             SetMovieDisplayClipRgn(movie, clip);
-            if (clip) DisposeRgn(clip);
+            if (clip) QTMLDisposeRgn(clip);
             MoviesTask(movie, 0);
             result.Note(GetMoviesError());
         }
     }
     if (handler) CloseComponent(handler);
     if (movie) DisposeMovie(movie);
-    if (data) DisposeHandle(data);
-    SetGWorld(world, device);
+    if (data) QTMLDisposeHandle(data);
+    QTMLSetGWorld(world, device);
     return result.error;
 }

@@ -3,6 +3,7 @@
 
 #include "ColorSync.h"
 #include "MacMemory.h"
+#include "QTML.h"
 #include "framework/utils/StateSavers.h"
 #include "framework/utils/StringUtils.h"
 #include "imaging/QTCatalogues.h"
@@ -12,12 +13,12 @@ OSErr QTUtils_GetProfileName(Handle profile, Str255 name) {
     if (!profile || !name) return paramErr;
     // A profile location in memory carries no size: data shorter than the size its header gives
     // are refused before ColorSync reads them.
-    const Size size = GetHandleSize(profile);
+    const Size size = QTMLGetHandleSize(profile);
     if (!*profile || size < 128) return OSErr(cmProfileError);
     const UInt8* p = reinterpret_cast<const UInt8*>(*profile);
     const UInt32 declared = UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3];
     if (declared > UInt32(size)) return OSErr(cmProfileError);
-    SHandleLocker lock(profile);
+    SQTMLHandleLocker lock(profile);
     CMProfileLocation location;
     std::memset(&location, 0, sizeof location);
     location.locType = cmPtrBasedProfile;

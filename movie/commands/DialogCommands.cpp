@@ -7,6 +7,7 @@
 #include "AtomContainers.h"
 #include "MacErrors.h"
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickDraw.h"
 #include "QuickTime.h"
 #include "framework/FourD.h"
@@ -66,7 +67,8 @@ OSErr BuildImporterTypesArrayForFlags(long flags, Handle* types) {
     *types = nullptr;
     ImporterInfoHandle catalogue = QTUtils_GetSharedSortedMovieImporterInfoHandle();
     if (!catalogue) return memFullErr;
-    const long count = long(GetHandleSize(reinterpret_cast<Handle>(catalogue)) / Size(sizeof(ImporterInfo)));
+    const long count =
+        long(QTMLGetHandleSize(reinterpret_cast<Handle>(catalogue)) / Size(sizeof(ImporterInfo)));
     for (long i = 0; i < count; ++i) {
         const ComponentDescription d = (*catalogue)[i].description;
         const bool taken =
@@ -80,7 +82,7 @@ OSErr BuildImporterTypesArrayForFlags(long flags, Handle* types) {
         OSErr error = noErr;
         if (!*types) error = NewQTMLHandle(types, 0, false);
         if (error == noErr) {
-            const Size size = GetHandleSize(*types);
+            const Size size = QTMLGetHandleSize(*types);
             error = ResizeOrNewQTMLHandle(types, size + Size(sizeof subtype));
             if (error == noErr) std::memcpy(**types + size, &subtype, sizeof subtype);
         }

@@ -19,16 +19,7 @@ Decoded Decode(const kvh::Value& picture) {
 
 class MoviePictTest : public MovieTest {};
 
-// The 32-bit build's offscreens are the host's while its importer draws on QuickTime's side: the
-// picture's pixels are not carried across yet.
-#if defined(KV_TARGET_WIN32)
-#define SKIP_WHERE_PIXELS_DO_NOT_CROSS() GTEST_SKIP() << "pixels do not cross to the host's offscreens yet"
-#else
-#define SKIP_WHERE_PIXELS_DO_NOT_CROSS() (void)0
-#endif
-
 TEST_F(MoviePictTest, FramePictureIsTheFrameAtTheGivenTimeAtNaturalSize) {
-    SKIP_WHERE_PIXELS_DO_NOT_CROSS();
     fixtures::MovieBuilder m;
     m.AddVideoTrack(24, 16).Frame(0xFF0000, 600).Frame(0x00FF00, 600);
     const SInt32 movie = OpenOrFail(Write("two.mov", m));
@@ -52,7 +43,6 @@ TEST_F(MoviePictTest, FramePictureIsTheFrameAtTheGivenTimeAtNaturalSize) {
 }
 
 TEST_F(MoviePictTest, FramePictureKeepsTheFramesPixels) {
-    SKIP_WHERE_PIXELS_DO_NOT_CROSS();
     fixtures::MovieBuilder m;
     std::vector<uint32_t> pixels;
     for (int i = 0; i < 4 * 3; ++i)
@@ -66,7 +56,6 @@ TEST_F(MoviePictTest, FramePictureKeepsTheFramesPixels) {
 }
 
 TEST_F(MoviePictTest, PosterPictureIsTheFrameAtThePosterTime) {
-    SKIP_WHERE_PIXELS_DO_NOT_CROSS();
     fixtures::MovieBuilder m;
     m.AddVideoTrack(10, 8).Frame(0x0000FF, 600).Frame(0xFFFF00, 600);
     m.Poster(700);

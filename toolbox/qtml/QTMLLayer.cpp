@@ -154,6 +154,73 @@ void QTMLDisposeRgn(RgnHandle rgn) {
     DisposeRgn(rgn);
 }
 
+void QTMLHSetState(Handle h, SInt8 flags) {
+    HSetState(h, flags);
+}
+OSErr QTMLPtrAndHand(const void* ptr1, Handle hand2, long size) {
+    return PtrAndHand(ptr1, hand2, size);
+}
+OSErr QTMLPtrToXHand(const void* srcPtr, Handle dstHndl, long size) {
+    return PtrToXHand(srcPtr, dstHndl, size);
+}
+CTabHandle QTMLGetCTable(short ctID) {
+    return GetCTable(ctID);
+}
+void QTMLDisposeCTable(CTabHandle cTable) {
+    DisposeCTable(cTable);
+}
+void QTMLCTabChanged(CTabHandle ctab) {
+    CTabChanged(ctab);
+}
+void QTMLEraseRect(const Rect* r) {
+    EraseRect(r);
+}
+void QTMLRectRgn(RgnHandle rgn, const Rect* r) {
+    RectRgn(rgn, r);
+}
+void QTMLSetPortVisibleRegion(CGrafPtr port, RgnHandle visRgn) {
+    SetPortVisibleRegion(port, visRgn);
+}
+void QTMLSetPortClipRegion(CGrafPtr port, RgnHandle clipRgn) {
+    SetPortClipRegion(port, clipRgn);
+}
+long QTMLGetPixRowBytes(PixMapHandle pm) {
+    return GetPixRowBytes(pm);
+}
+GWorldFlags QTMLUpdateGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* boundsRect,
+                             CTabHandle cTable, GDHandle aGDevice, GWorldFlags flags) {
+    return UpdateGWorld(offscreenGWorld, pixelDepth, boundsRect, cTable, aGDevice, flags);
+}
+void QTMLDrawPicture(PicHandle myPicture, const Rect* dstRect) {
+    DrawPicture(myPicture, dstRect);
+}
+
+void QTMLSetPortGrafProcs(CGrafPtr port, CQDProcs* procs) {
+    SetPortGrafProcs(port, procs);
+}
+void QTMLHidePen(void) {
+    HidePen();
+}
+
+void QTMLSetStdCProcs(CQDProcs* procs) {
+    SetStdCProcs(procs);
+}
+void QTMLGetCPixel(short h, short v, RGBColor* cPix) {
+    GetCPixel(h, v, cPix);
+}
+
+void QTMLStdGetPic(void* dataPtr, short byteCount) {
+    StdGetPic(dataPtr, byteCount);
+}
+
+void QTMLSetCPixel(short h, short v, const RGBColor* cPix) {
+    SetCPixel(h, v, cPix);
+}
+
+Ptr QTMLGetPixBaseAddr(PixMapHandle pm) {
+    return GetPixBaseAddr(pm);
+}
+
 TB_API int TBQTML_HeapID(void) {
     return TBMem_HeapID();
 }
@@ -165,4 +232,7 @@ TB_API void TBQTML_FailAllocations(long after, long count) {
 }
 TB_API int TBQTML_HandleHeap(Handle h) {
     return TBMem_HandleHeap(h);
+}
+TB_API long TBQTML_LiveGWorlds(void) {
+    return TBQD_LiveGWorlds();
 }

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "ToolboxControl.h"
+#include "imaging/Handles.h"
 #include "imaging/AtomPaths.h"
+#include "tests/support/BothHeaps.h"
 
 namespace {
 
@@ -104,7 +107,7 @@ class AtomPathTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TBControl_Reset();
-        fLiveBefore = TBMem_LiveHandles();
+        fLiveBefore = LiveHandlesOfBothHeaps();
         ASSERT_EQ(noErr, QTNewAtomContainer(&fC));
         QTAtom kvdi = 0;
         ASSERT_EQ(noErr, QTInsertChild(fC, 0, Type("KVDI"), 1, 1, 0, nullptr, &kvdi));
@@ -119,7 +122,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(noErr, QTDisposeAtomContainer(fC));
-        EXPECT_EQ(fLiveBefore, TBMem_LiveHandles());
+        EXPECT_EQ(fLiveBefore, LiveHandlesOfBothHeaps());
     }
     long fLiveBefore = 0;
     QTAtom Atom(const char* path) {
@@ -306,15 +309,16 @@ TEST_F(AtomPathTest, ChildTypesAreCountedInTheOrderTheyComeFirst) {
     ChildrenTypeInfo** types = nullptr;
     ASSERT_EQ(noErr, QTAtomUtils::GetTypes(fC, "/KVDI:1", &types));
     ASSERT_NE(nullptr, types);
-    ASSERT_EQ(Size(4 * sizeof(ChildrenTypeInfo)), GetHandleSize(reinterpret_cast<Handle>(types)));
+    // The table is QuickTime's handle.
+    ASSERT_EQ(Size(4 * sizeof(ChildrenTypeInfo)), QTMLGetHandleSize(reinterpret_cast<Handle>(types)));
     const OSType expected[] = {Type("PLAC"), Type("PART"), Type("EVME"), Type("HALF")};
     const SInt32 counts[] = {1, 2, 1, 1};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(expected[i], (*types)[i].type);
         EXPECT_EQ(counts[i], int((*types)[i].count));
     }
-    EXPECT_FALSE(IsHandleLocked(reinterpret_cast<Handle>(types)));
-    DisposeHandle(reinterpret_cast<Handle>(types));
+    EXPECT_FALSE(IsQTMLHandleLocked(reinterpret_cast<Handle>(types)));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(types));
 
     types = reinterpret_cast<ChildrenTypeInfo**>(1);
     EXPECT_EQ(paramErr, QTAtomUtils::GetTypes(fC, "/NONE:1", &types));

@@ -11,31 +11,39 @@
 #include "framework/utils/StateSavers.h"
 #include "imaging/CImporter.h"
 #include "tests/fixtures/PictFixtures.h"
+#include "tests/support/BothHeaps.h"
 
 using fixtures::PictBuilder;
 using fixtures::PictImage;
 
 namespace {
 
+// The importer reads QuickTime pictures: the bytes in a handle of QuickTime's memory.
+PicHandle QuickTimePicture(const std::vector<uint8_t>& bytes) {
+    Handle h = QTMLNewHandle(Size(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+    return reinterpret_cast<PicHandle>(h);
+}
+
 class CImporterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TBControl_Reset();
         { SQTMLWMgrPortSetter made; } // the shared port is made once and lives on
-        fLive = TBMem_LiveHandles();
+        fLive = LiveHandlesOfBothHeaps();
         CImporterFactory::InitFactory();
     }
     void TearDown() override {
         CImporterFactory::DeinitFactory();
-        EXPECT_EQ(fLive, TBMem_LiveHandles());
+        EXPECT_EQ(fLive, LiveHandlesOfBothHeaps());
         TBControl_Reset();
     }
     long fLive = 0;
 };
 
 TEST_F(CImporterTest, PictureImporterReadsTheEmptyPictureBehindA512ByteZeroHeader) {
-    PicHandle pict = PictBuilder(1).End().Picture();
-    const Size n = GetHandleSize(reinterpret_cast<Handle>(pict));
+    PicHandle pict = QuickTimePicture(PictBuilder(1).End().Bytes());
+    const Size n = QTMLGetHandleSize(reinterpret_cast<Handle>(pict));
     CImporter* importer = nullptr;
     ASSERT_EQ(noErr, CImporterFactory::NewImporterForPict(pict, &importer));
     ASSERT_NE(nullptr, importer);
@@ -50,7 +58,7 @@ TEST_F(CImporterTest, PictureImporterReadsTheEmptyPictureBehindA512ByteZeroHeade
     EXPECT_EQ(0, std::memcmp(*data + 512, *pict, size_t(n)));
     CImporterFactory::DestroyImporter(importer);
     EXPECT_FALSE(CImporterFactory::IsAnImporter(importer));
-    DisposeHandle(reinterpret_cast<Handle>(pict));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(pict));
 }
 
 TEST_F(CImporterTest, MissingDataAnswersMinus109AndMakesNothing) {
@@ -74,15 +82,15 @@ TEST_F(CImporterTest, DestroyingWhatTheFactoryDidNotMakeDoesNothing) {
 }
 
 TEST_F(CImporterTest, ShutDownDestroysEveryRegisteredObjectAndComponent) {
-    PicHandle pict = PictBuilder(2).HeaderOp().End().Picture();
+    PicHandle pict = QuickTimePicture(PictBuilder(2).HeaderOp().End().Bytes());
     CImporter* object = nullptr;
     GraphicsImportComponent ci = nullptr;
     ASSERT_EQ(noErr, CImporterFactory::NewImporterForPict(pict, &object));
     ASSERT_EQ(noErr, CImporterFactory::NewImporterForPict(pict, &ci));
-    DisposeHandle(reinterpret_cast<Handle>(pict));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(pict));
     CImporterFactory::DeinitFactory();
     EXPECT_FALSE(CImporterFactory::IsAnImporter(object));
-    EXPECT_EQ(fLive, TBMem_LiveHandles());
+    EXPECT_EQ(fLive, LiveHandlesOfBothHeaps());
 }
 
 TEST_F(CImporterTest, ObjectWithoutAnImporterAnswersTheNoImporterCode) {
@@ -126,7 +134,7 @@ class ImageDescRepairTest : public CImporterTest, public ::testing::WithParamInt
 TEST_P(ImageDescRepairTest, ThirtyTwoBitPictureGetsTheDepthItNeeds) {
     const RepairCase& c = GetParam();
     std::vector<uint8_t> bytes = c.make();
-    Handle pict = NewHandle(Size(bytes.size()));
+    Handle pict = QTMLNewHandle(Size(bytes.size()));
     std::memcpy(*pict, bytes.data(), bytes.size());
     CImporter* importer = nullptr;
     ASSERT_EQ(noErr, CImporterFactory::NewImporterForPict(reinterpret_cast<PicHandle>(pict), &importer));
@@ -138,7 +146,7 @@ TEST_P(ImageDescRepairTest, ThirtyTwoBitPictureGetsTheDepthItNeeds) {
     EXPECT_EQ(c.flags, importer->GetRepairFlags()) << c.name;
     QTMLDisposeHandle(reinterpret_cast<Handle>(d));
     CImporterFactory::DestroyImporter(importer);
-    DisposeHandle(pict);
+    QTMLDisposeHandle(pict);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImageDescRepairTest,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "ToolboxControl.h"
 #include "imaging/ComponentUtils.h"
 
@@ -18,16 +19,17 @@ void PutBE32(UInt8* b, UInt32 v) {
     b[0] = UInt8(v >> 24), b[1] = UInt8(v >> 16), b[2] = UInt8(v >> 8), b[3] = UInt8(v);
 }
 
-// A component registered from a component resource of that description.
+// A component registered from a component resource of that description (a block the Component
+// Manager reads, so QuickTime's).
 Component Register(OSType manufacturer, UInt32 flags = 0) {
-    Handle h = NewHandleClear(44);
+    Handle h = QTMLNewHandleClear(44);
     UInt8* b = reinterpret_cast<UInt8*>(*h);
     PutBE32(b, kType);
     PutBE32(b + 4, kSubtype);
     PutBE32(b + 8, manufacturer);
     PutBE32(b + 12, flags);
     Component c = RegisterComponentResource(reinterpret_cast<ComponentResourceHandle>(h), false);
-    DisposeHandle(h);
+    QTMLDisposeHandle(h);
     return c;
 }
 

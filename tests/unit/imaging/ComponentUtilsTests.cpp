@@ -11,11 +11,13 @@
 
 #include "Files.h"
 #include "MacMemory.h"
+#include "QTML.h"
 #include "Resources.h"
 #include "StdCompression.h"
 #include "ToolboxControl.h"
 #include "imaging/AtomPaths.h"
 #include "imaging/ComponentUtils.h"
+#include "tests/support/BothHeaps.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +27,7 @@ const OSType kAliasSubtype = FOUR_CHAR_CODE("alis");
 const OSType kMaker = FOUR_CHAR_CODE("KVML");
 
 std::string Text(Handle h) {
-    if (!h || GetHandleSize(h) == 0) return "<empty>";
+    if (!h || QTMLGetHandleSize(h) == 0) return "<empty>";
     return std::string(*h + 1, size_t(UInt8((*h)[0])));
 }
 
@@ -33,6 +35,7 @@ class ComponentUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TBControl_Reset();
+        fLive = LiveHandlesOfBothHeaps();
         static int counter = 0;
         fDir = fs::temp_directory_path() /
                ("kvcomp" + std::to_string(getpid()) + "-" + std::to_string(++counter));
@@ -47,7 +50,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(0, TBRes_OpenFiles());
-        EXPECT_EQ(0, TBMem_LiveHandles());
+        EXPECT_EQ(fLive, LiveHandlesOfBothHeaps());
         TBControl_Reset();
         fs::remove_all(fDir);
     }
@@ -58,10 +61,11 @@ protected:
     fs::path fDir;
     FSSpec fFile = {};
     Component fTarget = nullptr;
+    long fLive = 0;
 };
 
 TEST_F(ComponentUtilsTest, AComponentThatIsNoAliasReadsAsItself) {
-    Handle name = NewHandle(0);
+    Handle name = QTMLNewHandle(0);
     ComponentDescription cd = {};
     ASSERT_EQ(noErr, Vtx_GetComponentInfo(fTarget, &cd, name, nullptr, nullptr));
     EXPECT_EQ("Standard Image Compression", Text(name));
@@ -69,7 +73,7 @@ TEST_F(ComponentUtilsTest, AComponentThatIsNoAliasReadsAsItself) {
     EXPECT_FALSE(IsAliasComponent(fTarget));
     // A handle that already holds bytes is refused.
     EXPECT_EQ(paramErr, Vtx_GetComponentInfo(fTarget, &cd, name, nullptr, nullptr));
-    DisposeHandle(name);
+    QTMLDisposeHandle(name);
     EXPECT_EQ(noErr, Vtx_GetComponentInfo(fTarget, &cd, nullptr, nullptr, nullptr));
 }
 
@@ -81,18 +85,18 @@ TEST_F(ComponentUtilsTest, ARegisteredAliasTakesTheNameOfTheComponentItStandsFor
     EXPECT_EQ(fTarget, ResolveComponentAlias(alias));
     EXPECT_EQ(1, CountAliases());
 
-    Handle own = NewHandle(0);
+    Handle own = QTMLNewHandle(0);
     ComponentDescription cd = {};
     ASSERT_EQ(noErr, GetComponentInfo(alias, &cd, own, nullptr, nullptr));
     EXPECT_EQ("<empty>", Text(own)); // the alias has no name of its own
     EXPECT_EQ(kAliasSubtype, cd.componentSubType);
     EXPECT_EQ(0x10u, cd.componentFlags);
-    Handle name = NewHandle(0), info = NewHandle(0);
+    Handle name = QTMLNewHandle(0), info = QTMLNewHandle(0);
     ASSERT_EQ(noErr, Vtx_GetComponentInfo(alias, &cd, name, info, nullptr));
     EXPECT_EQ("Standard Image Compression", Text(name));
     EXPECT_EQ("Chooses image compression settings", Text(info));
     for (Handle h : {own, name, info})
-        DisposeHandle(h);
+        QTMLDisposeHandle(h);
 
     // An alias opens as the component it stands for.
     ComponentInstance ci = nullptr;
@@ -133,16 +137,16 @@ TEST_F(ComponentUtilsTest, AnAliasResourceIsWrittenByteForByteWithItsName) {
               std::vector<UInt8>(reinterpret_cast<UInt8*>(*alias), reinterpret_cast<UInt8*>(*alias) + 64));
     Handle text = Get1Resource(FOUR_CHAR_CODE("STR "), id);
     ASSERT_NE(nullptr, text);
-    EXPECT_EQ("My alias", Text(text));
+    EXPECT_EQ("My alias", std::string(*text + 1, size_t(UInt8((*text)[0])))) << "a resource: the host's";
 
     Component registered = RegisterComponentResource(reinterpret_cast<ComponentResourceHandle>(alias), false);
     ASSERT_NE(nullptr, registered);
-    Handle own = NewHandle(0), info = NewHandle(0);
+    Handle own = QTMLNewHandle(0), info = QTMLNewHandle(0);
     ASSERT_EQ(noErr, Vtx_GetComponentInfo(registered, nullptr, own, info, nullptr));
     EXPECT_EQ("My alias", Text(own)); // its own name stays
     EXPECT_EQ("Chooses image compression settings", Text(info));
-    DisposeHandle(own);
-    DisposeHandle(info);
+    QTMLDisposeHandle(own);
+    QTMLDisposeHandle(info);
     CloseResFile(ref);
 }
 

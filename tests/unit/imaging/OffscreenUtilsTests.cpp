@@ -1,21 +1,20 @@
 // Offscreen utilities: depths of image descriptions, offscreens made for descriptions and depth codes,
-// pictures of offscreens and of their parts, thumbnails, inversion and the pixels' purge state.
+// pictures of offscreens and of their parts, thumbnails, inversion and the pixels' purge state. The
+// offscreens, their tables and pictures are QuickTime's.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "ToolboxControl.h"
 #include "imaging/OffscreenUtils.h"
 
-// The Mac build's offscreen code: the 32-bit build draws its pictures otherwise.
-#if !defined(KV_TARGET_WIN)
-
 namespace {
 
 ImageDescriptionHandle Description(short depth, short clutID, CTabHandle table = nullptr) {
-    Handle h = NewHandleClear(sizeof(ImageDescription));
+    Handle h = QTMLNewHandleClear(sizeof(ImageDescription));
     auto* d = reinterpret_cast<ImageDescriptionHandle>(h);
     (*d)->idSize = sizeof(ImageDescription);
     (*d)->depth = depth;
@@ -29,7 +28,7 @@ ImageDescriptionHandle Description(short depth, short clutID, CTabHandle table =
 
 // An 8-bit table of grey levels, with one coloured entry when asked.
 CTabHandle Table8(bool oneColoured) {
-    CTabHandle t = GetCTable(40);
+    CTabHandle t = QTMLGetCTable(40);
     if (oneColoured) (*t)->ctTable[7].rgb.red = 0x1234;
     return t;
 }
@@ -55,7 +54,7 @@ class OffscreenUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override { TBControl_Reset(); }
     void TearDown() override {
-        EXPECT_EQ(0, TBQD_LiveGWorlds());
+        EXPECT_EQ(0, TBQTML_LiveGWorlds());
         TBControl_Reset();
     }
 };
@@ -72,8 +71,8 @@ TEST_F(OffscreenUtilsTest, ImageDepthTellsGreyFromColour) {
         ImageDescriptionHandle d = Description(c.depth, c.clutID, t);
         EXPECT_EQ(c.expected, COffscreenUtils::GetImageDepth(d))
             << c.depth << "/" << c.clutID << "/" << c.table;
-        DisposeHandle(reinterpret_cast<Handle>(d));
-        if (t) DisposeCTable(t);
+        QTMLDisposeHandle(reinterpret_cast<Handle>(d));
+        if (t) QTMLDisposeCTable(t);
     }
     EXPECT_EQ(0, COffscreenUtils::GetImageDepth(nullptr));
 }
@@ -91,20 +90,20 @@ TEST_F(OffscreenUtilsTest, OffscreensForDescriptionsTakeTheirDepthAndTable) {
         (*d)->hRes = 0x00900000;
         GWorldPtr world = nullptr;
         ASSERT_EQ(noErr, COffscreenUtils::NewOffscreen(&world, d, 20, 10, true)) << c.depth;
-        PixMapHandle pixels = GetGWorldPixMap(world);
+        PixMapHandle pixels = QTMLGetGWorldPixMap(world);
         EXPECT_EQ(c.pixelSize, short((*pixels)->pixelSize)) << c.depth;
         EXPECT_EQ(0x00900000, Fixed((*pixels)->hRes));
         if (c.pixelSize == 8) {
             EXPECT_EQ(c.greyTable, AllGrey((*pixels)->pmTable)) << c.depth << "/" << c.clutID;
         }
         Rect bounds;
-        GetPortBounds(world, &bounds);
+        QTMLGetPortBounds(world, &bounds);
         EXPECT_EQ(20, bounds.right);
         EXPECT_EQ(10, bounds.bottom);
-        DisposeGWorld(world);
-        DisposeHandle(reinterpret_cast<Handle>(d));
+        QTMLDisposeGWorld(world);
+        QTMLDisposeHandle(reinterpret_cast<Handle>(d));
     }
-    DisposeCTable(coloured);
+    QTMLDisposeCTable(coloured);
     GWorldPtr world = reinterpret_cast<GWorldPtr>(1);
     EXPECT_EQ(paramErr, COffscreenUtils::NewOffscreen(&world, ImageDescriptionHandle(nullptr), 4, 4, false));
     EXPECT_EQ(nullptr, world);
@@ -122,20 +121,20 @@ TEST_F(OffscreenUtilsTest, PicturesOfOffscreensAndParts) {
                  {true, {0, 0, 50, 100}, {0, 0, 50, 100}},
                  {true, {-5, -5, 80, 200}, {0, 0, 50, 100}}};
     for (const Case& c : cases) {
-        long worlds = TBQD_LiveGWorlds();
+        long worlds = TBQTML_LiveGWorlds();
         PicHandle picture = nullptr;
         ASSERT_EQ(noErr,
                   COffscreenUtils::OffscreenToPict(&picture, world, c.hasPart ? &c.part : nullptr, true));
         ASSERT_NE(nullptr, picture);
         Rect frame = FrameOf(picture);
         EXPECT_TRUE(EqualRect(&frame, &c.frame)) << frame.bottom << "x" << frame.right;
-        EXPECT_EQ(worlds, TBQD_LiveGWorlds()) << "the part's copy is gone";
-        KillPicture(picture);
+        EXPECT_EQ(worlds, TBQTML_LiveGWorlds()) << "the part's copy is gone";
+        QTMLKillPicture(picture);
     }
     PicHandle none = reinterpret_cast<PicHandle>(1);
     EXPECT_EQ(paramErr, COffscreenUtils::OffscreenToPict(&none, nullptr, nullptr, false));
     EXPECT_EQ(nullptr, none);
-    DisposeGWorld(world);
+    QTMLDisposeGWorld(world);
 }
 
 TEST_F(OffscreenUtilsTest, ThumbnailsScaleDownAndCentreOverABackground) {
@@ -147,15 +146,15 @@ TEST_F(OffscreenUtilsTest, ThumbnailsScaleDownAndCentreOverABackground) {
     Rect frame = FrameOf(picture);
     EXPECT_EQ(100, frame.right);
     EXPECT_EQ(100, frame.bottom);
-    KillPicture(picture);
+    QTMLKillPicture(picture);
     ASSERT_EQ(noErr, COffscreenUtils::GetThumbnail(&picture, source, 100, 100, 0, nullptr, nullptr));
     frame = FrameOf(picture);
     EXPECT_EQ(100, frame.right);
     EXPECT_EQ(50, frame.bottom);
-    KillPicture(picture);
+    QTMLKillPicture(picture);
     EXPECT_EQ(-157, COffscreenUtils::GetThumbnail(&picture, source, 10, 10, 3, nullptr, nullptr));
     EXPECT_EQ(paramErr, COffscreenUtils::GetThumbnail(&picture, source, -1, 10, 0, nullptr, nullptr));
-    DisposeGWorld(source);
+    QTMLDisposeGWorld(source);
 }
 
 TEST_F(OffscreenUtilsTest, InversionAndPurgeState) {
@@ -165,24 +164,24 @@ TEST_F(OffscreenUtilsTest, InversionAndPurgeState) {
     {
         CGrafPtr port;
         GDHandle device;
-        GetGWorld(&port, &device);
-        SetGWorld(world, nullptr);
+        QTMLGetGWorld(&port, &device);
+        QTMLSetGWorld(world, nullptr);
         Rect part = {0, 0, 2, 2};
         ASSERT_EQ(noErr, COffscreenUtils::InvertOffscreen(world, &part, false));
-        GetCPixel(0, 0, &c);
+        QTMLGetCPixel(0, 0, &c);
         EXPECT_EQ(0, c.red) << "white inverted to black in the part";
-        GetCPixel(3, 3, &c);
+        QTMLGetCPixel(3, 3, &c);
         EXPECT_EQ(0xFFFF, c.red) << "outside the part";
-        SetGWorld(port, device);
+        QTMLSetGWorld(port, device);
     }
     GWorldPtr indexed = nullptr;
     ASSERT_EQ(noErr, COffscreenUtils::NewOffscreen(&indexed, 8, 4, 4, false));
-    CTabHandle table = (*GetGWorldPixMap(indexed))->pmTable;
+    CTabHandle table = (*QTMLGetGWorldPixMap(indexed))->pmTable;
     RGBColor first = (*table)->ctTable[0].rgb;
     ASSERT_EQ(noErr, COffscreenUtils::InvertOffscreen(indexed, nullptr, false));
     EXPECT_EQ(UInt16(~first.red), UInt16((*table)->ctTable[0].rgb.red))
         << "an indexed world inverts its table";
-    DisposeGWorld(indexed);
+    QTMLDisposeGWorld(indexed);
 
     EXPECT_TRUE(COffscreenUtils::PixelsAreInMemory(world));
     EXPECT_FALSE(COffscreenUtils::GetPixelsPurgeable(world));
@@ -193,7 +192,7 @@ TEST_F(OffscreenUtilsTest, InversionAndPurgeState) {
     EXPECT_FALSE(COffscreenUtils::GetPixelsPurgeable(GWorldPtr(nullptr)));
     EXPECT_EQ(paramErr,
               COffscreenUtils::CopyOffscreen(GWorldPtr(nullptr), world, nullptr, nullptr, srcCopy, nullptr));
-    DisposeGWorld(world);
+    QTMLDisposeGWorld(world);
 }
 
 TEST_F(OffscreenUtilsTest, QuickTimeOffscreensKeepGreyFormatsAndCountAlpha) {
@@ -205,19 +204,19 @@ TEST_F(OffscreenUtilsTest, QuickTimeOffscreensKeepGreyFormatsAndCountAlpha) {
     for (const Case& c : cases) {
         GWorldPtr world = nullptr;
         ASSERT_EQ(noErr, COffscreenUtils::NewQTOffscreen(&world, c.code, 8, 8, true)) << c.code;
-        PixMapHandle pixels = GetGWorldPixMap(world);
+        PixMapHandle pixels = QTMLGetGWorldPixMap(world);
         EXPECT_EQ(c.pixelSize, short((*pixels)->pixelSize)) << c.code;
         if (c.pixelSize == 32) {
             EXPECT_EQ(4, short((*pixels)->cmpCount)) << c.code;
         } else {
             EXPECT_EQ(c.grey, AllGrey((*pixels)->pmTable)) << c.code;
         }
-        DisposeGWorld(world);
+        QTMLDisposeGWorld(world);
     }
     ImageDescriptionHandle d = Description(40, 40);
     GWorldPtr world = nullptr;
     ASSERT_EQ(noErr, COffscreenUtils::NewQTOffscreen(&world, d, 6, 4, false));
-    EXPECT_TRUE(AllGrey((*GetGWorldPixMap(world))->pmTable));
+    EXPECT_TRUE(AllGrey((*QTMLGetGWorldPixMap(world))->pmTable));
     EXPECT_EQ(noErr, COffscreenUtils::UnpurgeQTOffscreen(&world, d, 6, 4, false))
         << "pixels in memory: nothing to do";
     EXPECT_EQ(noErr, COffscreenUtils::UnpurgeOffscreen(&world, d, 6, 4, false));
@@ -226,12 +225,10 @@ TEST_F(OffscreenUtilsTest, QuickTimeOffscreensKeepGreyFormatsAndCountAlpha) {
     Rect part = {1, 1, 3, 4};
     ASSERT_EQ(noErr, COffscreenUtils::NewQTOffscreenCopy(&copy, world, &part, true));
     Rect bounds;
-    GetPortBounds(copy, &bounds);
+    QTMLGetPortBounds(copy, &bounds);
     EXPECT_EQ(3, bounds.right);
     EXPECT_EQ(2, bounds.bottom);
-    DisposeGWorld(copy);
-    DisposeGWorld(world);
-    DisposeHandle(reinterpret_cast<Handle>(d));
+    QTMLDisposeGWorld(copy);
+    QTMLDisposeGWorld(world);
+    QTMLDisposeHandle(reinterpret_cast<Handle>(d));
 }
-
-#endif

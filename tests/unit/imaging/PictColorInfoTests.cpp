@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "ToolboxControl.h"
 #include "imaging/Handles.h"
 #include "imaging/PictColorInfo.h"
 #include "tests/fixtures/PictFixtures.h"
+#include "tests/support/BothHeaps.h"
 
 using fixtures::PictBuilder;
 using fixtures::PictColor;
@@ -39,19 +41,19 @@ class PictColorInfoTest : public ::testing::TestWithParam<Form> {
 protected:
     void SetUp() override {
         TBControl_Reset();
-        fLive = TBMem_LiveHandles();
+        fLive = LiveHandlesOfBothHeaps();
     }
     void TearDown() override {
-        if (fTable) DisposeCTable(fTable);
-        EXPECT_EQ(fLive, TBMem_LiveHandles());
+        if (fTable) QTMLDisposeCTable(fTable);
+        EXPECT_EQ(fLive, LiveHandlesOfBothHeaps());
         TBControl_Reset();
     }
     // Runs the form under test on the picture; depth and table land in fDepth and fTable.
     OSErr Info(const std::vector<uint8_t>& bytes) {
-        if (fTable) DisposeCTable(fTable);
+        if (fTable) QTMLDisposeCTable(fTable);
         fTable = nullptr;
         fDepth = -1;
-        Handle pict = NewHandle(Size(bytes.size()));
+        Handle pict = QTMLNewHandle(Size(bytes.size()));
         std::memcpy(*pict, bytes.data(), bytes.size());
         OSErr error;
         if (GetParam() == Form::Handle) {
@@ -64,9 +66,9 @@ protected:
             GraphicsImportSetDataHandle(importer, data);
             error = GetPictColorInfo(importer, &fDepth, &fTable);
             CloseComponent(importer);
-            DisposeHandle(data);
+            QTMLDisposeHandle(data);
         }
-        DisposeHandle(pict);
+        QTMLDisposeHandle(pict);
         return error;
     }
     void ExpectTable(const std::vector<PictColor>& colors) {
@@ -192,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, PictColorInfoHandleTest, ::testing::Values(Form:
 
 TEST(PictColorInfoImporter, DataShorterThanTheHeadIsAnEndOfFile) {
     TBControl_Reset();
-    long live = TBMem_LiveHandles();
-    PicHandle pict = reinterpret_cast<PicHandle>(NewHandleClear(30));
+    long live = LiveHandlesOfBothHeaps();
+    PicHandle pict = reinterpret_cast<PicHandle>(QTMLNewHandleClear(30));
     Handle data = nullptr;
     ASSERT_EQ(noErr, QTMLPictToQTMLPictData(pict, &data));
     ComponentInstance importer = OpenDefaultComponent(FOUR_CHAR_CODE("grip"), FOUR_CHAR_CODE("PICT"));
@@ -204,9 +206,9 @@ TEST(PictColorInfoImporter, DataShorterThanTheHeadIsAnEndOfFile) {
     EXPECT_EQ(0, depth);
     EXPECT_EQ(nullptr, table);
     CloseComponent(importer);
-    DisposeHandle(data);
-    KillPicture(pict);
-    EXPECT_EQ(live, TBMem_LiveHandles());
+    QTMLDisposeHandle(data);
+    QTMLKillPicture(pict);
+    EXPECT_EQ(live, LiveHandlesOfBothHeaps());
 }
 
 TEST(PictColorInfoImporter, BufferedReadsCrossRefillsAndStopAtTheEnd) {
@@ -214,7 +216,7 @@ TEST(PictColorInfoImporter, BufferedReadsCrossRefillsAndStopAtTheEnd) {
     std::vector<uint8_t> bytes(512 + 3000);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = uint8_t(i * 7);
-    Handle data = NewHandle(Size(bytes.size()));
+    Handle data = QTMLNewHandle(Size(bytes.size()));
     std::memcpy(*data, bytes.data(), bytes.size());
     ComponentInstance importer = OpenDefaultComponent(FOUR_CHAR_CODE("grip"), FOUR_CHAR_CODE("PICT"));
     GraphicsImportSetDataHandle(importer, data);
@@ -230,7 +232,7 @@ TEST(PictColorInfoImporter, BufferedReadsCrossRefillsAndStopAtTheEnd) {
     EXPECT_EQ(codecBadDataErr, Read_Buffered_Data(nullptr, out.data(), 0, 1));
     DisposePtr(info.buffer);
     CloseComponent(importer);
-    DisposeHandle(data);
+    QTMLDisposeHandle(data);
 }
 
 } // namespace

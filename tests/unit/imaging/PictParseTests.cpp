@@ -1,16 +1,18 @@
 // The validating picture walk, and pictures built from pixel maps: their layout, their errors, and the
-// pixels they draw back.
+// pixels they draw back. The writer allocates in QuickTime's memory and its worlds are QuickTime's.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "ToolboxControl.h"
 #include "imaging/PictMemSuites.h"
 #include "imaging/PictParse.h"
 #include "imaging/PictWriter.h"
 #include "tests/fixtures/PictFixtures.h"
+#include "tests/support/BothHeaps.h"
 
 using fixtures::PictBuilder;
 using fixtures::PictImage;
@@ -23,39 +25,39 @@ OSErr Parse(std::vector<uint8_t> bytes) {
 
 std::vector<uint8_t> BytesOf(PicHandle p) {
     const uint8_t* b = reinterpret_cast<const uint8_t*>(*p);
-    return std::vector<uint8_t>(b, b + GetHandleSize(reinterpret_cast<Handle>(p)));
+    return std::vector<uint8_t>(b, b + QTMLGetHandleSize(reinterpret_cast<Handle>(p)));
 }
 
 class PictWriterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TBControl_Reset();
-        fLive = TBMem_LiveHandles();
+        fLive = LiveHandlesOfBothHeaps();
     }
     void TearDown() override {
-        if (fPicture) KillPicture(fPicture);
+        if (fPicture) QTMLKillPicture(fPicture);
         for (GWorldPtr w : fWorlds)
-            DisposeGWorld(w);
-        EXPECT_EQ(fLive, TBMem_LiveHandles());
+            QTMLDisposeGWorld(w);
+        EXPECT_EQ(fLive, LiveHandlesOfBothHeaps());
         TBControl_Reset();
     }
     // A world of that depth whose pixels follow a pattern of colours.
     GWorldPtr PatternWorld(short depth, short width, short height) {
         GWorldPtr world = nullptr;
         Rect bounds = {0, 0, height, width};
-        EXPECT_EQ(noErr, NewGWorld(&world, depth, &bounds, nullptr, nullptr, 0));
+        EXPECT_EQ(noErr, QTMLNewGWorld(&world, depth, &bounds, nullptr, nullptr, 0));
         fWorlds.push_back(world);
         CGrafPtr port;
         GDHandle device;
-        GetGWorld(&port, &device);
-        SetGWorld(world, nullptr);
+        QTMLGetGWorld(&port, &device);
+        QTMLSetGWorld(world, nullptr);
         for (short v = 0; v < height; ++v)
             for (short h = 0; h < width; ++h) {
                 RGBColor c = {UInt16((h * 37 + v * 11) % 4 * 0x5555), UInt16(v % 2 ? 0xFFFF : 0),
                               UInt16(h % 3 * 0x7FFF)};
-                SetCPixel(h, v, &c);
+                QTMLSetCPixel(h, v, &c);
             }
-        SetGWorld(port, device);
+        QTMLSetGWorld(port, device);
         return world;
     }
     // The world drawn through its picture into a new world of the same depth matches it.
@@ -63,23 +65,23 @@ protected:
         GWorldPtr copy = PatternWorld(depth, width, height);
         CGrafPtr port;
         GDHandle device;
-        GetGWorld(&port, &device);
-        SetGWorld(copy, nullptr);
+        QTMLGetGWorld(&port, &device);
+        QTMLSetGWorld(copy, nullptr);
         Rect bounds = {0, 0, height, width};
-        EraseRect(&bounds);
-        DrawPicture(fPicture, &bounds);
-        EXPECT_EQ(noErr, QDError());
+        QTMLEraseRect(&bounds);
+        QTMLDrawPicture(fPicture, &bounds);
+        EXPECT_EQ(noErr, QTMLQDError());
         for (short v = 0; v < height; ++v)
             for (short h = 0; h < width; ++h) {
                 RGBColor want, got;
-                SetGWorld(world, nullptr);
-                GetCPixel(h, v, &want);
-                SetGWorld(copy, nullptr);
-                GetCPixel(h, v, &got);
+                QTMLSetGWorld(world, nullptr);
+                QTMLGetCPixel(h, v, &want);
+                QTMLSetGWorld(copy, nullptr);
+                QTMLGetCPixel(h, v, &got);
                 EXPECT_TRUE(want.red == got.red && want.green == got.green && want.blue == got.blue)
                     << "pixel " << h << "," << v;
             }
-        SetGWorld(port, device);
+        QTMLSetGWorld(port, device);
     }
 
     long fLive = 0;
@@ -167,9 +169,9 @@ TEST_F(PictWriterTest, CreatePictureLaysOutADirectImageWithRoomForTheTrailer) {
     pm.baseAddr = reinterpret_cast<Ptr>(uintptr_t(0xFF));
     pm.rowBytes = 40;
     pm.pixelSize = 32;
-    Handle pixels = NewHandleClear(400);
+    Handle pixels = QTMLNewHandleClear(400);
     ASSERT_EQ(noErr, CreatePicture(&fPicture, 0x9A, pixels, 400, nullptr, 0, &pm));
-    DisposeHandle(pixels);
+    QTMLDisposeHandle(pixels);
     std::vector<uint8_t> bytes = BytesOf(fPicture);
     ASSERT_EQ(532u, bytes.size());
     EXPECT_EQ(526, (bytes[0] << 8) | bytes[1]);
@@ -185,7 +187,7 @@ TEST_F(PictWriterTest, CreatePictureLaysOutADirectImageWithRoomForTheTrailer) {
 TEST_F(PictWriterTest, UsualRecordsRoundRowsToWholeWords) {
     GWorldPtr world = PatternWorld(8, 10, 2);
     PixMap pm;
-    UsualPixMapForPicture(&pm, GetGWorldPixMap(world));
+    UsualPixMapForPicture(&pm, QTMLGetGWorldPixMap(world));
     EXPECT_EQ(12, int(pm.rowBytes));
     EXPECT_EQ(0, int(pm.packType));
     EXPECT_EQ(8, int(pm.pixelSize));
@@ -194,7 +196,7 @@ TEST_F(PictWriterTest, UsualRecordsRoundRowsToWholeWords) {
 TEST_F(PictWriterTest, UnsupportedMapsAreRefused) {
     EXPECT_EQ(paramErr, PixMapToPicture(nullptr, &fPicture, 1));
     GWorldPtr world = PatternWorld(8, 4, 4);
-    PixMapHandle pm = GetGWorldPixMap(world);
+    PixMapHandle pm = QTMLGetGWorldPixMap(world);
     short depth = (**pm).pixelSize;
     (**pm).pixelSize = 12;
     EXPECT_EQ(paramErr, PixMapToPicture(pm, &fPicture, 1));
@@ -211,10 +213,10 @@ class PictWriterRoundTrip : public PictWriterTest, public ::testing::WithParamIn
 TEST_P(PictWriterRoundTrip, ThePictureDrawsTheMapsPixels) {
     const RoundTrip& c = GetParam();
     GWorldPtr world = PatternWorld(c.depth, c.width, c.height);
-    PixMapHandle pm = GetGWorldPixMap(world);
-    ASSERT_TRUE(LockPixels(pm));
+    PixMapHandle pm = QTMLGetGWorldPixMap(world);
+    ASSERT_TRUE(QTMLLockPixels(pm));
     ASSERT_EQ(noErr, PixMapToPicture(pm, &fPicture, c.pack));
-    UnlockPixels(pm);
+    QTMLUnlockPixels(pm);
     std::vector<uint8_t> bytes = BytesOf(fPicture);
     bytes.resize(bytes.size() - 6);
     EXPECT_EQ(noErr, Parse(bytes));
@@ -234,16 +236,16 @@ TEST_F(PictWriterTest, WithoutAHandleSuiteNoPictureIsMade) {
     EXPECT_EQ(gMacHandleMemSuite, saved);
     EXPECT_EQ(gMacPtrMemSuite, gPictHacksPtrMemSuite);
     gPictHacksHandleMemSuite = nullptr;
-    EXPECT_EQ(memFullErr, PixMapToPicture(GetGWorldPixMap(world), &fPicture, 1));
+    EXPECT_EQ(memFullErr, PixMapToPicture(QTMLGetGWorldPixMap(world), &fPicture, 1));
     gPictHacksHandleMemSuite = saved;
     EXPECT_EQ(nullptr, fPicture);
 }
 
 TEST_F(PictWriterTest, AFailedPixelBufferIsOutOfMemory) {
     GWorldPtr world = PatternWorld(32, 4, 4);
-    TBMem_FailAllocations(0, -1);
-    EXPECT_EQ(memFullErr, PixMapToPicture(GetGWorldPixMap(world), &fPicture, 1));
-    TBMem_FailAllocations(0, 0);
+    TBQTML_FailAllocations(0, -1);
+    EXPECT_EQ(memFullErr, PixMapToPicture(QTMLGetGWorldPixMap(world), &fPicture, 1));
+    TBQTML_FailAllocations(0, 0);
     EXPECT_EQ(nullptr, fPicture);
 }
 

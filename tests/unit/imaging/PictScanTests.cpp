@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "ToolboxControl.h"
 #include "imaging/PictScan.h"
 #include "tests/fixtures/PictFixtures.h"
+#include "tests/support/BothHeaps.h"
 
 using fixtures::PictBuilder;
 using fixtures::PictColor;
@@ -19,11 +21,11 @@ class PictScanTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TBControl_Reset();
-        fLive = TBMem_LiveHandles();
+        fLive = LiveHandlesOfBothHeaps();
     }
     void TearDown() override {
-        if (fTable) DisposeCTable(fTable);
-        EXPECT_EQ(fLive, TBMem_LiveHandles());
+        if (fTable) QTMLDisposeCTable(fTable);
+        EXPECT_EQ(fLive, LiveHandlesOfBothHeaps());
         TBControl_Reset();
     }
     // Walks in mode 0 with fresh outputs.
@@ -113,12 +115,12 @@ TEST_F(PictScanTest, DataStreamReadsAColorTableIntoANewHandle) {
     ColorTable** table = nullptr;
     ASSERT_EQ(noErr, s.ReadColorTable(&table));
     ASSERT_NE(nullptr, table);
-    fTable = table;
     EXPECT_EQ(9, int((**table).ctSeed));
     EXPECT_EQ(1, int((**table).ctSize));
     EXPECT_EQ(int(SInt16(0x8000)), int((**table).ctFlags));
     EXPECT_EQ(0xFFFF, int((**table).ctTable[0].rgb.green));
     EXPECT_EQ(1, int((**table).ctTable[1].value));
+    DisposeCTable(table); // the stream's tables are the host's
 
     bytes.pop_back();
     DataStream shortStream(bytes.data(), (unsigned long)bytes.size());
@@ -163,7 +165,7 @@ TEST_F(PictScanTest, StoredValuesAreTakenModuloTheCountUnlessTheTableIsADeviceTa
     ColorTableOf(IndexedPicture(Indexed8(colors)).Bytes());
     ASSERT_NE(nullptr, fTable);
     EXPECT_EQ(44, int((**fTable).ctTable[5].value));
-    DisposeCTable(fTable);
+    QTMLDisposeCTable(fTable);
     fTable = nullptr;
     colors[7].value = 3;
     ColorTableOf(IndexedPicture(Indexed8(colors, 1, 0x8000)).Bytes());
@@ -284,7 +286,7 @@ TEST_F(PictScanTest, NewColorTablesRunFromWhiteToBlack) {
     ASSERT_NE(nullptr, one);
     EXPECT_EQ(0, int((**one).ctSize));
     EXPECT_EQ(0, int((**one).ctTable[0].rgb.red));
-    DisposeCTable(one);
+    QTMLDisposeCTable(one);
     fTable = NewQTMLColorTable(4);
     ASSERT_NE(nullptr, fTable);
     EXPECT_EQ(3, int((**fTable).ctSize));

@@ -10,13 +10,12 @@
 #include <string>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "ToolboxControl.h"
 #include "framework/utils/StringUtils.h"
 #include "imaging/QTCatalogues.h"
-
-// The Mac build's catalogues: the Windows builds build none.
-#if !defined(KV_TARGET_WIN)
+#include "tests/support/BothHeaps.h"
 
 namespace {
 
@@ -30,12 +29,12 @@ std::string Name(const unsigned char* p) {
 }
 
 template <class T> long Count(T** h) {
-    return h ? long(GetHandleSize(reinterpret_cast<Handle>(h)) / Size(sizeof(T))) : 0;
+    return h ? long(QTMLGetHandleSize(reinterpret_cast<Handle>(h)) / Size(sizeof(T))) : 0;
 }
 
 std::vector<OSType> Values(Handle h) {
     std::vector<OSType> out;
-    for (Size i = 0; h && i + 4 <= GetHandleSize(h); i += 4) {
+    for (Size i = 0; h && i + 4 <= QTMLGetHandleSize(h); i += 4) {
         OSType v;
         std::memcpy(&v, *h + i, 4);
         out.push_back(v);
@@ -186,9 +185,9 @@ TEST_F(QTCataloguesTest, DeepCopiesOwnTheirHandles) {
     ASSERT_TRUE(a && b);
     EXPECT_NE(a->extraExtensions, b->extraExtensions);
     EXPECT_EQ(Values(a->extraExtensions), Values(b->extraExtensions));
-    long live = TBMem_LiveHandles();
+    long live = LiveHandlesOfBothHeaps();
     QTUtils_DisposeImporterInfoHandle(copy);
-    EXPECT_LT(TBMem_LiveHandles(), live);
+    EXPECT_LT(LiveHandlesOfBothHeaps(), live);
     QTUtils_Deinit();
     QTUtils_Deinit(); // the second time finds nothing to free
 }
@@ -254,11 +253,11 @@ TEST_F(QTCataloguesTest, DataReferenceNames) {
     } cases[] = {{"http://example.com/a/clip.mov", "clip.mov"}, {"clip.mov", "clip.mov"}, {"http://x/", ""}};
     for (const Case& c : cases) {
         Handle ref = nullptr;
-        PtrToHand(c.url, &ref, long(std::strlen(c.url) + 1));
+        QTMLPtrToHand(c.url, &ref, long(std::strlen(c.url) + 1));
         Str255 name;
         EXPECT_EQ(noErr, QTUtils_GetDataRefFileName(ref, Code("url "), name));
         EXPECT_EQ(c.name, Name(name));
-        DisposeHandle(ref);
+        QTMLDisposeHandle(ref);
     }
     Str255 name;
     EXPECT_EQ(nilHandleErr, QTUtils_GetDataRefFileName(nullptr, Code("url "), name));
@@ -279,18 +278,18 @@ TEST_F(QTCataloguesTest, DataReferenceNames) {
     std::filesystem::remove_all(pattern.data());
     EXPECT_EQ(fnfErr, QTUtils_GetDataRefFileName(reinterpret_cast<Handle>(alias), Code("alis"), name));
     EXPECT_EQ(0, name[0]) << "no folder: no name, and never an uninitialised one";
-    DisposeHandle(reinterpret_cast<Handle>(alias));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(alias));
 }
 
 TEST_F(QTCataloguesTest, HandleDataReferenceExtensions) {
-    Handle ref = NewHandle(0);
+    Handle ref = QTMLNewHandle(0);
     Str255 mime;
     CopyC2PStr("image/png", mime);
     EXPECT_EQ(noErr, QTUtils_AddFileNameExtensionToHandleDataRef(ref, nullptr));
     EXPECT_EQ(noErr, QTUtils_AddFileTypeExtensionToHandleDataRef(ref, Code("PNGf")));
     EXPECT_EQ(noErr, QTUTils_AddMIMETypeExtensionToHandleDataRef(ref, mime));
     EXPECT_EQ(paramErr, QTUTils_AddMIMETypeExtensionToHandleDataRef(ref, nullptr));
-    ASSERT_EQ(1 + 12 + 18, GetHandleSize(ref));
+    ASSERT_EQ(1 + 12 + 18, QTMLGetHandleSize(ref));
     const unsigned char* p = reinterpret_cast<const unsigned char*>(*ref);
     EXPECT_EQ(0, p[0]);
     EXPECT_EQ(0, std::memcmp(p + 1,
@@ -302,7 +301,5 @@ TEST_F(QTCataloguesTest, HandleDataReferenceExtensions) {
                              "mime\x09"
                              "image/png",
                              18));
-    DisposeHandle(ref);
+    QTMLDisposeHandle(ref);
 }
-
-#endif

@@ -1,12 +1,14 @@
-// Text drawn through a one-sample text movie into the current world.
+// Text drawn through a one-sample text movie into QuickTime's current world.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "ToolboxControl.h"
 #include "imaging/QTDrawText.h"
+#include "tests/support/BothHeaps.h"
 
 namespace {
 
@@ -18,31 +20,31 @@ protected:
         TBControl_Reset();
         EnterMovies();
         Rect bounds = {0, 0, 20, 20};
-        ASSERT_EQ(noErr, NewGWorld(&fWorld, 32, &bounds, nullptr, nullptr, 0));
-        GetGWorld(&fSavedPort, &fSavedDevice);
-        SetGWorld(fWorld, nullptr);
-        EraseRect(&bounds);
+        ASSERT_EQ(noErr, QTMLNewGWorld(&fWorld, 32, &bounds, nullptr, nullptr, 0));
+        QTMLGetGWorld(&fSavedPort, &fSavedDevice);
+        QTMLSetGWorld(fWorld, nullptr);
+        QTMLEraseRect(&bounds);
         CQDProcs procs;
-        SetStdCProcs(&procs);
+        QTMLSetStdCProcs(&procs);
         procs.textProc = [](short count, const void* text, Point, Point) {
             gDrawn.append(static_cast<const char*>(text), size_t(count));
         };
-        SetPortGrafProcs(fWorld, &procs);
+        QTMLSetPortGrafProcs(fWorld, &procs);
         // The shared window-manager world is made on first use and stays.
         Rect none = {0, 0, 0, 0};
         QTDrawText("", 0, &none, 0, dfDontDisplay);
         gDrawn.clear();
-        fLive = TBMem_LiveHandles();
+        fLive = LiveHandlesOfBothHeaps();
     }
     void TearDown() override {
-        EXPECT_EQ(fLive, TBMem_LiveHandles()) << "the movie and its handles are gone";
-        SetGWorld(fSavedPort, fSavedDevice);
-        DisposeGWorld(fWorld);
+        EXPECT_EQ(fLive, LiveHandlesOfBothHeaps()) << "the movie and its handles are gone";
+        QTMLSetGWorld(fSavedPort, fSavedDevice);
+        QTMLDisposeGWorld(fWorld);
         TBControl_Reset();
     }
     static RGBColor Pixel(short h, short v) {
         RGBColor c;
-        GetCPixel(h, v, &c);
+        QTMLGetCPixel(h, v, &c);
         return c;
     }
 
@@ -54,8 +56,8 @@ protected:
 
 TEST_F(QTDrawTextTest, TheTextBoxIsDrawnInThePortsColoursOverTheDestination) {
     const RGBColor blue = {0, 0, 0xFFFF}, red = {0xFFFF, 0, 0};
-    RGBBackColor(&blue);
-    RGBForeColor(&red);
+    QTMLRGBBackColor(&blue);
+    QTMLRGBForeColor(&red);
     Rect where = {5, 4, 10, 16};
     ASSERT_EQ(noErr, QTDrawText("hello", 5, &where, 0, 0));
     EXPECT_EQ("hello", gDrawn);
@@ -66,17 +68,17 @@ TEST_F(QTDrawTextTest, TheTextBoxIsDrawnInThePortsColoursOverTheDestination) {
     EXPECT_EQ(0xFFFF, int(Pixel(16, 9).green));
     EXPECT_EQ(0xFFFF, int(Pixel(4, 10).green));
     RGBColor fore;
-    GetForeColor(&fore);
+    QTMLGetForeColor(&fore);
     EXPECT_EQ(0xFFFF, int(fore.red)) << "the port keeps its colours";
     CGrafPtr port;
     GDHandle device;
-    GetGWorld(&port, &device);
+    QTMLGetGWorld(&port, &device);
     EXPECT_EQ(fWorld, port);
 }
 
 TEST_F(QTDrawTextTest, KeyedTextLeavesTheBackground) {
     const RGBColor blue = {0, 0, 0xFFFF};
-    RGBBackColor(&blue);
+    QTMLRGBBackColor(&blue);
     Rect where = {2, 2, 8, 8};
     ASSERT_EQ(noErr, QTDrawText("k", 1, &where, 0, dfKeyedText));
     EXPECT_EQ("k", gDrawn);

@@ -11,6 +11,7 @@
 #include "AtomContainers.h"
 #include "MacErrors.h"
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "ToolboxControl.h"
 #include "framework/CArray.h"
@@ -93,16 +94,16 @@ TEST_F(DialogCommands, ImporterTypesFollowTheFlags) {
     ASSERT_EQ(noErr, BuildImporterTypesArrayForFlags(kImporterKindAll, &types));
     ImporterInfoHandle catalogue = QTUtils_GetSharedSortedMovieImporterInfoHandle();
     ASSERT_NE(nullptr, types);
-    EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(catalogue)) / Size(sizeof(ImporterInfo)),
-              GetHandleSize(types) / Size(sizeof(OSType)));
-    DisposeHandle(types);
+    EXPECT_EQ(QTMLGetHandleSize(reinterpret_cast<Handle>(catalogue)) / Size(sizeof(ImporterInfo)),
+              QTMLGetHandleSize(types) / Size(sizeof(OSType)));
+    QTMLDisposeHandle(types);
     ASSERT_EQ(noErr, BuildImporterTypesArrayForFlags(kImporterKindGrip, &types));
     ASSERT_NE(nullptr, types);
-    ASSERT_EQ(Size(sizeof(OSType)), GetHandleSize(types));
+    ASSERT_EQ(Size(sizeof(OSType)), QTMLGetHandleSize(types));
     OSType grip;
     std::memcpy(&grip, *types, sizeof grip);
     EXPECT_EQ(FOUR_CHAR_CODE("grip"), grip);
-    DisposeHandle(types);
+    QTMLDisposeHandle(types);
     EXPECT_EQ(noErr, BuildImporterTypesArrayForFlags(kImporterKindMPEG, &types));
     EXPECT_EQ(nullptr, types);
 }

@@ -166,6 +166,14 @@ TEST_F(GrabberAreaTest, FittingHalvesOrQuartersABigSourceBeforeScaling) {
     }
 }
 
+// On 32-bit Windows QuickTime draws the preview into its own port of the window, which holds no pixels
+// a test can read there: the idle count shows the frame.
+#if defined(KV_TARGET_WIN32)
+constexpr bool kAreaPortHasPixels = false;
+#else
+constexpr bool kAreaPortHasPixels = true;
+#endif
+
 TEST_F(GrabberAreaTest, IdlesKeepThePreviewRunningAndRestartItAfterAFailedRecording) {
     CKGrabberArea* area = Create();
     ASSERT_NE(nullptr, area);
@@ -178,7 +186,9 @@ TEST_F(GrabberAreaTest, IdlesKeepThePreviewRunningAndRestartItAfterAFailedRecord
     const RGBColor before = Pixel(short(r.right - 2), short(r.top + 5));
     Send(0);
     EXPECT_EQ(1, TBSG_IdleCount());
-    EXPECT_FALSE(Pixel(short(r.right - 2), short(r.top + 5)) == before) << "the next frame is drawn";
+    if (kAreaPortHasPixels) {
+        EXPECT_FALSE(Pixel(short(r.right - 2), short(r.top + 5)) == before) << "the next frame is drawn";
+    }
 
     ASSERT_EQ(0, SGStartRecord(area->fGrabber));
     area->fPreview = true;

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "ToolboxControl.h"
 #include "imaging/AtomPaths.h"
 #include "movie/area/KavimoProps.h"
 #include "tests/fixtures/AtomContainerFixtures.h"
+#include "tests/support/BothHeaps.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ constexpr OSType Code(const char (&t)[5]) {
 }
 
 Bytes Contents(Handle h) {
-    return Bytes(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+    return Bytes(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + QTMLGetHandleSize(h));
 }
 
 KavimoProps Defaults() {
@@ -54,14 +56,19 @@ bool Same(const KavimoProps& a, const KavimoProps& b) {
 
 class KavimoPropsTest : public ::testing::Test {
 protected:
-    void SetUp() override { TBControl_Reset(); }
+    void SetUp() override {
+        TBControl_Reset();
+        fLive = LiveHandlesOfBothHeaps();
+    }
     void TearDown() override {
         if (fC) {
             EXPECT_EQ(noErr, QTDisposeAtomContainer(fC));
         }
-        EXPECT_EQ(0, TBMem_LiveHandles());
+        EXPECT_EQ(fLive, LiveHandlesOfBothHeaps());
     }
+    // The containers are QuickTime's handles.
     QTAtomContainer fC = nullptr;
+    long fLive = 0;
 };
 
 TEST_F(KavimoPropsTest, DefaultsAreTheDocumentedValues) {
@@ -102,7 +109,7 @@ TEST_F(KavimoPropsTest, TheDefaultContainerIsStoredByteForByte) {
     }
     PutHeader(expected, 20, "EVME", 1, 0);
     EXPECT_EQ(expected, Contents(fC));
-    EXPECT_TRUE(IsPropertiesContainerBlock(*fC, GetHandleSize(fC)));
+    EXPECT_TRUE(IsPropertiesContainerBlock(*fC, QTMLGetHandleSize(fC)));
 }
 
 TEST_F(KavimoPropsTest, WhatIsWrittenReadsBack) {
@@ -128,14 +135,14 @@ TEST_F(KavimoPropsTest, WhatIsWrittenReadsBack) {
 
 TEST_F(KavimoPropsTest, RewritingAContainerUpdatesItInPlace) {
     ASSERT_EQ(noErr, CKavimoAreaProps::GetDefaultPropertiesContainer(&fC));
-    const Size before = GetHandleSize(fC);
+    const Size before = QTMLGetHandleSize(fC);
     KavimoProps p = Defaults();
     p.looping = 2;
     p.drag = 1;
     p.vrHelpText = 0;
     std::memcpy(p.eventMethod, "\x04Meth", 5);
     CKavimoAreaProps::PackPropertiesIntoContainer(&p, fC);
-    EXPECT_EQ(before + 4, GetHandleSize(fC)); // only the name grew
+    EXPECT_EQ(before + 4, QTMLGetHandleSize(fC)); // only the name grew
     long count = 0;
     EXPECT_EQ(noErr, QTAtomUtils::CountChildrenOfType(fC, "/KVDI:1", 0, &count));
     EXPECT_EQ(21, count);
@@ -155,7 +162,7 @@ TEST_F(KavimoPropsTest, BytesStoredElsewhereReadTheSameOnEveryBuild) {
                            AtomNode::Long(Code("PART"), 1, 1), AtomNode::Long(Code("DRAG"), 1, 1),
                            AtomNode::Long(Code("EDIT"), 1, 0)})});
     ASSERT_TRUE(IsPropertiesContainerBlock(stored.data(), long(stored.size())));
-    fC = NewHandle(Size(stored.size()));
+    fC = QTMLNewHandle(Size(stored.size()));
     std::memcpy(*fC, stored.data(), stored.size());
     KavimoProps expected = Defaults();
     expected.placement = 2;
