@@ -114,16 +114,6 @@ std::vector<long> Longs(const CArray& a) {
     return v;
 }
 
-// The 32-bit Windows build binds the metering switches late, from QuickTime 7's client library, which
-// QuickTime for Windows here does not carry: every session start answers -2094 there.
-#if defined(KV_TARGET_WIN32)
-constexpr bool kLateMeteringAbsent = true;
-#else
-constexpr bool kLateMeteringAbsent = false;
-#endif
-#define NEEDS_METERING()                                                                                     \
-    if (kLateMeteringAbsent) GTEST_SKIP() << "no QuickTime 7 client library to bind the metering calls from"
-
 class AudioMeteringTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -163,7 +153,6 @@ protected:
 };
 
 TEST_F(AudioMeteringTest, VolumeSessionsReadTheLevelsOfTheirMixAndEndOnce) {
-    NEEDS_METERING();
     const float levels[] = {0.5f, 0.25f, 0.75f, 1.0f};
     TBQT_SetMeterLevels(levels, 4);
     long session = 7;
@@ -196,7 +185,6 @@ TEST_F(AudioMeteringTest, VolumeSessionsReadTheLevelsOfTheirMixAndEndOnce) {
 }
 
 TEST_F(AudioMeteringTest, TheDeviceMixHasTheDevicesChannels) {
-    NEEDS_METERING();
     TBQT_SetAudioDeviceChannels(6);
     long session = 0;
     ASSERT_EQ(0, KV_StartVolumeMeteringSession(&session, fMovie, Mix("dcly")));
@@ -210,7 +198,6 @@ TEST_F(AudioMeteringTest, TheDeviceMixHasTheDevicesChannels) {
 }
 
 TEST_F(AudioMeteringTest, FrequencySessionsFillOneRowPerChannel) {
-    NEEDS_METERING();
     std::vector<float> levels;
     for (int i = 1; i <= 16; ++i)
         levels.push_back(float(i));
@@ -249,7 +236,6 @@ TEST_F(AudioMeteringTest, FrequencySessionsFillOneRowPerChannel) {
 }
 
 TEST_F(AudioMeteringTest, DestroyingAMovieEndsItsSessions) {
-    NEEDS_METERING();
     long volume = 0, freq = 0;
     ASSERT_EQ(0, KV_StartVolumeMeteringSession(&volume, fMovie, Mix("stmx")));
     ASSERT_EQ(0, KV_StartFreqMeteringSession(&freq, fMovie, Mix("stmx"), 4));
@@ -271,18 +257,6 @@ TEST_F(AudioMeteringTest, SessionsNeedTheListsOfTheStartUp) {
     EXPECT_EQ(0, KV_FreeMovie(&fMovie)) << "ending the sessions of a movie finds none";
     InitAudioMetering();
 }
-
-#if defined(KV_TARGET_WIN32)
-// Only the 32-bit Windows build binds the metering calls late.
-TEST_F(AudioMeteringTest, WithoutLateBoundMeteringSessionsDoNotStart) {
-    long session = 7;
-    EXPECT_EQ(-2094, KV_StartVolumeMeteringSession(&session, fMovie, Mix("stmx")));
-    EXPECT_EQ(0, session);
-    EXPECT_EQ(-2094, KV_StartFreqMeteringSession(&session, fMovie, Mix("stmx"), 8));
-    EXPECT_EQ(0, session);
-    EXPECT_EQ(0, KV_FreeMovie(&fMovie)) << "no session was left behind";
-}
-#endif
 
 TEST_F(AudioMeteringTest, SampleInfoComesFromTheStreamDescription) {
     struct Case {

@@ -194,11 +194,14 @@ TEST_F(Win32Bridge, TheMovieSaveDialogIsCentredWithThePromptAndDefaultName) {
     EXPECT_EQ(0, std::memcmp(&chosen, &spec, sizeof spec));
 }
 
-TEST_F(Win32Bridge, MeteringWithoutQuickTime7AnswersEntryNotFoundEveryTime) {
+// QuickTime 7's client library sits beside the program, as QuickTime for Windows installs it: the calls
+// reach QuickTime, which refuses a missing movie (the tests of a missing library run in a folder of
+// their own).
+TEST_F(Win32Bridge, MeteringCallsReachQuickTimeThroughItsClientLibrary) {
     UInt32 bands = 4;
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(qtmlDllEntryNotFoundErr, LateSetMovieAudioVolumeMeteringEnabled(nullptr, 0, true));
-        EXPECT_EQ(qtmlDllEntryNotFoundErr, LateSetMovieAudioFrequencyMeteringNumBands(nullptr, 0, &bands));
+        EXPECT_EQ(invalidMovie, LateSetMovieAudioVolumeMeteringEnabled(nullptr, 0, true));
+        EXPECT_EQ(invalidMovie, LateSetMovieAudioFrequencyMeteringNumBands(nullptr, 0, &bands));
     }
 }
 
