@@ -17,7 +17,6 @@ namespace {
 
 constexpr OSErr kNoImporter = OSErr(0x8001); // the no-importer answer, cut to an OSErr
 constexpr OSType kPict = FOUR_CHAR_CODE("PICT");
-constexpr Size kPictFileHeader = 512;
 constexpr OSErr kNeedsQuickTime4 = OSErr(0x0005); // 0x10005, cut to an OSErr
 
 // Images of a multi-image file came with QuickTime 4.0.

@@ -15,6 +15,7 @@
 #include "tests/fixtures/MovieFixtures.h"
 #include "tests/fixtures/MovieVRFixtures.h"
 #include "tests/fixtures/PictFixtures.h"
+#include "tests/fixtures/posix/StillFixtures.h"
 
 namespace {
 
@@ -236,6 +237,30 @@ int main(int argc, char** argv) {
     Write("resource_file", "file", ResourceFile());
     for (uint8_t s = 0; s < 2; ++s)
         Write("dialog_form", "form" + std::to_string(s), FormInput(s));
+    // Still images of every format the importers read, plain and with what the importers report.
+    fixtures::StillOptions plain;
+    fixtures::StillOptions rich;
+    rich.width = 8, rich.height = 6, rich.images = 2, rich.comment = "note", rich.dpi = 144;
+    rich.profile = fixtures::MakeICCProfile("Fuzz RGB");
+    fixtures::StillOptions grey;
+    grey.width = 7, grey.height = 2, grey.grey = true;
+    fixtures::StillOptions alpha;
+    alpha.width = 5, alpha.height = 3, alpha.alpha = true;
+    Write("import_jpeg", "plain", fixtures::MakeJPEGStill(plain));
+    Write("import_jpeg", "rich", fixtures::MakeJPEGStill(rich));
+    Write("import_png", "plain", fixtures::MakePNGStill(plain));
+    Write("import_png", "alpha", fixtures::MakePNGStill(alpha));
+    Write("import_png", "rich", fixtures::MakePNGStill(rich));
+    Write("import_png", "grey", fixtures::MakePNGStill(grey));
+    Write("import_jpeg", "grey", fixtures::MakeJPEGStill(grey));
+    Write("import_tiff", "grey", fixtures::MakeTIFFStill(grey));
+    Write("import_gif", "plain", fixtures::MakeGIFStill(plain));
+    Write("import_gif", "frames", fixtures::MakeGIFStill(rich));
+    Write("import_tiff", "plain", fixtures::MakeTIFFStill(plain));
+    rich.pageFlags = true;
+    Write("import_tiff", "pages", fixtures::MakeTIFFStill(rich));
+    Write("import_bmp", "plain", fixtures::MakeBMPStill(plain));
+    Write("import_bmp", "indexed", fixtures::MakeBMPStill(alpha, 8));
     // Host blocks: a text with a replacement, a value, an array, a two-dimensional array.
     Write("host_blocks", "text", {0,   0,   12, 'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l',
                                   'd', '!', 0,  12,  1,   'o', 2,   '0', '0', 0,   3,   0,   1});

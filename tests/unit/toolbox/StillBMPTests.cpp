@@ -129,3 +129,22 @@ TEST(StillBMPTest, ImagesTooLargeToDecodeAnswerMemFull) {
     DisposeHandle(data);
     TBControl_Reset();
 }
+
+TEST(StillBMPTest, AHeaderSizeThatWrapsAroundIsBadData) {
+    // Found by fuzzing: a header size near 4 GB passed the size check once added to 14.
+    TBControl_Reset();
+    ComponentInstance gi = OpenDefaultComponent(GraphicsImporterComponentType, Code("BMPf"));
+    ASSERT_NE(nullptr, gi);
+    Handle data = NewHandleClear(102);
+    (*data)[0] = 'B', (*data)[1] = 'M';
+    for (int i = 14; i < 18; ++i)
+        (*data)[i] = char(0xFF); // header size 0xFFFFFFFF
+    (*data)[18] = 5, (*data)[22] = 3, (*data)[26] = 1, (*data)[28] = 8;
+    ASSERT_EQ(noErr, GraphicsImportSetDataHandle(gi, data));
+    Rect natural;
+    EXPECT_EQ(codecBadDataErr, GraphicsImportGetNaturalBounds(gi, &natural));
+    EXPECT_NE(noErr, GraphicsImportDraw(gi));
+    CloseComponent(gi);
+    DisposeHandle(data);
+    TBControl_Reset();
+}

@@ -30,7 +30,7 @@ UInt8 Channel(uint32_t value, uint32_t mask) {
 OSErr ReadBMPStill(const UInt8* data, size_t size, long index, bool wantPixels, StillImage* out) {
     if (size < 54 || data[0] != 'B' || data[1] != 'M') return codecBadDataErr;
     const uint32_t pixelsAt = LE32(data + 10), headerSize = LE32(data + 14);
-    if (headerSize < 40 || 14 + size_t(headerSize) > size) return codecBadDataErr;
+    if (headerSize < 40 || headerSize > size - 14) return codecBadDataErr; // without wrapping around
     const int32_t w = int32_t(LE32(data + 18)), rawH = int32_t(LE32(data + 22));
     const unsigned bits = LE16(data + 28), compression = LE32(data + 30);
     const bool topDown = rawH < 0;
@@ -59,11 +59,12 @@ OSErr ReadBMPStill(const UInt8* data, size_t size, long index, bool wantPixels, 
     if (!wantPixels) return noErr;
     if (!StillPixelsFit(w, long(h))) return memFullErr;
 
-    const UInt8* palette = data + 14 + headerSize + (compression == 3 && headerSize < 52 ? 12 : 0);
+    const size_t paletteAt = 14 + size_t(headerSize) + (compression == 3 && headerSize < 52 ? 12 : 0);
     uint32_t colours = LE32(data + 46);
     if (bits <= 8 && (colours == 0 || colours > (1u << bits))) colours = 1u << bits;
     if (bits > 8) colours = 0;
-    if (palette + size_t(colours) * 4 > data + size) return codecBadDataErr;
+    if (paletteAt > size || size_t(colours) * 4 > size - paletteAt) return codecBadDataErr;
+    const UInt8* palette = data + paletteAt;
     const size_t rowBytes = ((size_t(w) * bits + 31) / 32) * 4;
     if (pixelsAt > size || rowBytes * size_t(h) > size - pixelsAt) return codecBadDataErr;
     out->pixels.assign(size_t(w) * size_t(h) * 4, 0xFF);

@@ -260,6 +260,17 @@ TEST_F(StillTest, ProfilesCommentsAndResolutionComeFromTheFile) {
     }
 }
 
+TEST_F(StillTest, AResolutionBeyondWhatAFixedHoldsIsTheLargestOne) {
+    // Found by fuzzing: a TIFF resolution of billions overflowed the conversion to Fixed.
+    StillOptions o;
+    o.dpi = 2000000000;
+    ComponentInstance gi = Open("TIFF", fixtures::MakeTIFFStill(o));
+    ImageDescriptionHandle desc = nullptr;
+    ASSERT_EQ(noErr, GraphicsImportGetImageDescription(gi, &desc));
+    EXPECT_EQ(Fixed(0x7FFFFFFF), (**desc).hRes);
+    DisposeHandle(reinterpret_cast<Handle>(desc));
+}
+
 TEST_F(StillTest, DamagedDataAnswersAnErrorAndNeverCrashes) {
     for (const Format& f : kFormats) {
         SCOPED_TRACE(f.name);

@@ -66,8 +66,9 @@ void Silence() {
 }
 
 Fixed PerInch(float value, uint16_t unit) {
-    if (value <= 0) return 72L << 16;
+    if (!(value > 0)) return 72L << 16; // none, or not a number
     double perInch = unit == RESUNIT_CENTIMETER ? value * 2.54 : value;
+    if (perInch >= 32767.0) return 0x7FFFFFFF; // the largest resolution a Fixed holds
     return Fixed(perInch * 65536.0 + 0.5);
 }
 
