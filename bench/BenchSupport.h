@@ -15,10 +15,6 @@ inline double Milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-inline double Nanoseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::nano>(d).count();
-}
-
 inline double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());

@@ -1,7 +1,10 @@
 // Dispatch: nanoseconds per KV_GetTimeScale through FourDPack, in process, on a movie the plug-in
 // opened, next to the entry's floor (a selector the plug-in ignores, through the same call). The
-// parameter block is built once, as the host would for a loop of calls.
+// parameter block is built once, as the host would for a loop of calls. Counts this thread's processor
+// time, which a busy machine disturbs less than the wall clock.
 // Usage: bench_dispatch [--calls N] [--runs N]
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,16 +17,23 @@
 
 namespace {
 
+// This thread's processor time, so that a loaded machine's other work does not count.
+double ThreadNanoseconds() {
+    timespec t = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
 // The time per call of `selector` with these parameters: the median of `runs` loops of `calls`.
 double NanosecondsPerCall(kvh::HostSim& host, SInt32 selector, void* params, long calls, int runs,
                           SInt32* check) {
     std::vector<double> perCall;
     for (int r = 0; r < runs; ++r) {
         intptr_t slot = 0;
-        const auto start = bench::Clock::now();
+        const double start = ThreadNanoseconds();
         for (long i = 0; i < calls; ++i)
             host.Raw(selector, params, nullptr, &slot);
-        perCall.push_back(bench::Nanoseconds(bench::Clock::now() - start) / double(calls));
+        perCall.push_back((ThreadNanoseconds() - start) / double(calls));
         if (check) *check = SInt32(slot);
     }
     return bench::Median(perCall);
@@ -32,8 +42,8 @@ double NanosecondsPerCall(kvh::HostSim& host, SInt32 selector, void* params, lon
 } // namespace
 
 int main(int argc, char** argv) {
-    long calls = 2000000;
-    int runs = 7;
+    long calls = 500000;
+    int runs = 21;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--calls" && i + 1 < argc) {
@@ -83,7 +93,8 @@ int main(int argc, char** argv) {
     }
     const double floor = NanosecondsPerCall(host, 0, nullptr, calls, runs, nullptr);
 
-    std::printf("dispatch through FourDPack (medians of %d loops of %ld calls, in process)\n", runs, calls);
+    std::printf("dispatch through FourDPack (processor time, medians of %d loops of %ld calls, in process)\n",
+                runs, calls);
     std::printf("  %-36s %8.1f ns per call\n", "KV_GetTimeScale (ours)", timeScale);
     std::printf("  %-36s %8.1f ns per call\n", "the entry's floor (ignored selector)", floor);
     std::printf("  goal: KV_GetTimeScale at most 100 ns: %s\n", timeScale <= 100 ? "met" : "MISSED");

@@ -140,8 +140,19 @@ bool FourD::EditPict(Picture*** picture, const unsigned char* title) {
     }
     if (title) CopyPStr(title, b.name); // no title: the editor's own
     b.param4 = SInt32(FOUR_CHAR_CODE("PICT"));
+#if defined(KV_TARGET_WIN64)
+    // The classic block's 32-bit param1 would cut the edited picture's address on this build: it is
+    // asked on the version-11 entry, whose param1 holds it whole.
+    FDEngineBlock engine{};
+    std::memcpy(engine.classic.name, b.name, sizeof b.name);
+    engine.classic.handle = b.handle;
+    engine.classic.param4 = b.param4;
+    CallFourD11(-402, engine);
+    Picture** edited = reinterpret_cast<Picture**>(intptr_t(engine.classic.param1));
+#else
     CallFourD(-402, b);
     Picture** edited = reinterpret_cast<Picture**>(intptr_t(b.param1));
+#endif
     // The copy handed over is the host's from here on.
     if (!edited) return false;
     if (*picture) DisposeHandle(reinterpret_cast<Handle>(*picture));

@@ -127,6 +127,18 @@ SInt32 FourD::ExecIndProc(long id) {
 }
 
 short FourD::TokenizeProc(char** text, char*** tokens) {
+#if defined(KV_TARGET_WIN64)
+    // The classic block's 32-bit param1 would cut the token handle's address on this build: the
+    // version-11 tokenizer answers it in a 64-bit field, and its copy is the plug-in's as here.
+    if (!text || !*text) return paramErr;
+    char** made = nullptr;
+    short error = TokenizeProcV12(*text, GetHandleSize(text), &made);
+    if (error == noErr && tokens)
+        *tokens = made;
+    else if (made)
+        DisposeHandle(made);
+    return error;
+#endif
     ParameterBlock b{};
     b.handle = text;
     CallFourD(82, b);

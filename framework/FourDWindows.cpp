@@ -118,19 +118,38 @@ FourD::Window FourD::GetFocusedWindow() {
     return static_cast<Window>(b.handle);
 }
 
-TERec** FourD::GetProcEditTE(Window window) {
+namespace {
+
+// The method editor's TextEdit record of a window (selector 132). The classic block's 32-bit param1
+// would cut the record's address on the 64-bit build: it asks on the version-11 entry instead.
+short ProcEditTE(FourD::Window window, TERec*** record) {
+#if defined(KV_TARGET_WIN64)
+    FDEngineBlock b{};
+    b.classic.handle = window;
+    FourD::CallFourD11(-132, b);
+    *record = FromParam<TERec*>(SInt64(b.classic.param1));
+    return b.classic.error;
+#else
     ParameterBlock b{};
     b.handle = window;
-    CallFourD(132, b);
-    return FromParam<TERec*>(b.param1);
+    FourD::CallFourD(132, b);
+    *record = FromParam<TERec*>(b.param1);
+    return b.error;
+#endif
+}
+
+} // namespace
+
+TERec** FourD::GetProcEditTE(Window window) {
+    TERec** record = nullptr;
+    ProcEditTE(window, &record);
+    return record;
 }
 
 short FourD::GetProcEditTEHandle(Window window, TERec*** record) {
-    ParameterBlock b{};
-    b.handle = window;
-    CallFourD(132, b);
-    *record = b.error == noErr ? FromParam<TERec*>(b.param1) : nullptr;
-    return b.error;
+    short error = ProcEditTE(window, record);
+    if (error != noErr) *record = nullptr;
+    return error;
 }
 
 bool FourD::IsProcEditWindow(Window window) {

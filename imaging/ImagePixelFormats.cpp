@@ -60,3 +60,43 @@ OSErr GetCompressedPixelDataInHandle(GraphicsImportComponent importer, Handle* d
     *data = h;
     return noErr;
 }
+
+OSErr DrawIntoAndGetGWorldFromGraphicsImporter(GraphicsImportComponent importer, GWorldPtr* world) {
+    if (!importer || !world) return paramErr;
+    *world = nullptr;
+    ImageDescriptionHandle description = nullptr;
+    OSErr error = OSErr(GraphicsImportGetImageDescription(importer, &description));
+    if (error != noErr) return error;
+    OSType format = 0;
+    Handle data = nullptr;
+    error = GetPixelFormatFromImageDesc(description, &format);
+    if (error == noErr) error = GetCompressedPixelDataInHandle(importer, &data);
+    if (error == noErr && !data) error = memFullErr;
+    GWorldPtr made = nullptr;
+    if (error == noErr) {
+        QTMLHLock(data);
+        Rect bounds = {0, 0, 0, 0};
+        error = OSErr(GraphicsImportGetNaturalBounds(importer, &bounds));
+        if (error == noErr) error = QTNewGWorld(&made, format, &bounds, nullptr, nullptr, 0);
+        if (error == noErr) {
+            CGrafPtr port = nullptr;
+            GDHandle device = nullptr;
+            QTMLGetGWorld(&port, &device);
+            QTMLSetGWorld(made, nullptr);
+            PixMapHandle pixels = QTMLGetGWorldPixMap(made);
+            if (!QTMLLockPixels(pixels))
+                error = 1; // the pixels could not be locked
+            else
+                error = DecompressImage(*data, description, pixels, nullptr, &bounds, srcCopy, nullptr);
+            QTMLSetGWorld(port, device);
+        }
+    }
+    if (error == noErr) {
+        *world = made;
+    } else if (made) {
+        QTMLDisposeGWorld(made);
+    }
+    if (data) QTMLDisposeHandle(data);
+    QTMLDisposeHandle(reinterpret_cast<Handle>(description));
+    return error;
+}

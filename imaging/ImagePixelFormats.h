@@ -9,3 +9,5 @@ OSErr GetPixelFormatFromImageDesc(ImageDescriptionHandle description, OSType* fo
 OSErr GetNativePixelFormatFromGraphicsImporter(GraphicsImportComponent importer, OSType* format);
 // The importer's data (its offset and size) in a new cleared handle; disposed again on a read error.
 OSErr GetCompressedPixelDataInHandle(GraphicsImportComponent importer, Handle* data);
+// A new world of the image's natural bounds and pixel format holding its raw data decompressed.
+OSErr DrawIntoAndGetGWorldFromGraphicsImporter(GraphicsImportComponent importer, GWorldPtr* world);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "HostSim.h"
 #include "MacMemory.h"
@@ -35,6 +36,7 @@ protected:
     SInt32 V11(SInt32 selector) { return kvh_HostEntry11(selector, &eb); }
 
     // Tokenizes a statement; the token handle or null (the error in pb.error).
+#if !defined(KV_TARGET_WIN64)
     Handle Tokenize(const std::string& statement) {
         Handle text = TextHandle(statement);
         std::memset(&pb, 0, sizeof pb);
@@ -43,6 +45,49 @@ protected:
         DisposeHandle(text);
         return pb.error ? nullptr : reinterpret_cast<Handle>(intptr_t(pb.param1));
     }
+    // Evaluates a token handle into `result` (the error in pb.error).
+    SInt32 Evaluate(Handle tokens, ValueBlock* result) {
+        std::memset(&pb, 0, sizeof pb);
+        pb.handle = tokens;
+        pb.param1 = SInt32(intptr_t(result));
+        return Classic(-84);
+    }
+#else
+    // The classic block's 32-bit param1 cannot hold a 64-bit address: the 64-bit build tokenizes and
+    // evaluates on the version-11 entry, and keeps a copy of the host's tokens as the plug-in does.
+    Handle Tokenize(const std::string& statement) {
+        std::vector<UniChar> units(statement.begin(), statement.end());
+        units.push_back(0);
+        std::memset(&eb, 0, sizeof eb);
+        eb.classic.handle = units.data();
+        V11(-612);
+        FDStringBlock made = eb.fdString;
+        std::memset(&eb, 0, sizeof eb);
+        eb.fdString = made;
+        V11(-82);
+        std::memset(&pb, 0, sizeof pb);
+        pb.error = eb.classic.error;
+        Handle hostTokens = reinterpret_cast<Handle>(intptr_t(eb.classic.param1));
+        eb.fdString = made;
+        V11(-614);
+        if (pb.error || !hostTokens) return nullptr;
+        Handle copy = hostTokens;
+        EXPECT_EQ(noErr, HandToHand(&copy));
+        std::memset(&eb, 0, sizeof eb);
+        eb.classic.param1 = 2;
+        eb.classic.handle = hostTokens;
+        V11(-434);
+        return copy;
+    }
+    SInt32 Evaluate(Handle tokens, ValueBlock* result) {
+        std::memset(&eb, 0, sizeof eb);
+        eb.classic.handle = tokens;
+        eb.classic.param1 = intptr_t(result);
+        SInt32 answer = V11(-84);
+        pb.error = eb.classic.error;
+        return answer;
+    }
+#endif
 
     kvh::HostSim host;
     alignas(8) ParameterBlock pb;
@@ -155,9 +200,6 @@ TEST_F(HostProcessTest, MethodsAreFoundByNameAndCalledWithTheirValues) {
 }
 
 TEST_F(HostProcessTest, TokenizingChecksTheSyntax) {
-#if defined(KV_TARGET_WIN64)
-    GTEST_SKIP() << "the classic block of the 64-bit build holds 32-bit addresses";
-#endif
     const char* bad[] = {"", "Form event(", "F(1;", "\"open", "F(1) x"};
     for (const char* statement : bad) {
         EXPECT_EQ(nullptr, Tokenize(statement)) << statement;
@@ -181,9 +223,6 @@ TEST_F(HostProcessTest, RunningWhatIsNotATokenHandleIsRefused) {
 }
 
 TEST_F(HostProcessTest, DeclarationsMakeVariablesOfTheirKind) {
-#if defined(KV_TARGET_WIN64)
-    GTEST_SKIP() << "the classic block of the 64-bit build holds 32-bit addresses";
-#endif
     Handle tokens = Tokenize("C_TEXT(vText;<>vShared)");
     ASSERT_NE(nullptr, tokens);
     pb.handle = tokens;
@@ -201,9 +240,6 @@ TEST_F(HostProcessTest, DeclarationsMakeVariablesOfTheirKind) {
 }
 
 TEST_F(HostProcessTest, FunctionsAnswerConfiguredCommandsMethodsAndVariables) {
-#if defined(KV_TARGET_WIN64)
-    GTEST_SKIP() << "the classic block of the 64-bit build holds 32-bit addresses";
-#endif
     host.State().commandAnswers["Current user"] = kvh::Value::Text("Designer");
     host.AddMethod("Add", [](const std::vector<kvh::Value>& p) {
         return kvh::Value::Longint(p.at(0).longint + p.at(1).longint);
@@ -222,10 +258,7 @@ TEST_F(HostProcessTest, FunctionsAnswerConfiguredCommandsMethodsAndVariables) {
         Handle tokens = Tokenize(c.statement);
         ASSERT_NE(nullptr, tokens);
         ValueBlock result{};
-        std::memset(&pb, 0, sizeof pb);
-        pb.handle = tokens;
-        pb.param1 = SInt32(intptr_t(&result));
-        EXPECT_EQ(0, Classic(-84));
+        EXPECT_EQ(0, Evaluate(tokens, &result));
         if (c.expected.kind == kvh::ValueKind::Text) {
             ASSERT_EQ(kKindText, SInt8(result.fKind));
             EXPECT_EQ(std::string(c.expected.text),
@@ -242,9 +275,7 @@ TEST_F(HostProcessTest, FunctionsAnswerConfiguredCommandsMethodsAndVariables) {
     Handle unknown = Tokenize("Nobody(1)");
     ASSERT_NE(nullptr, unknown);
     ValueBlock result{};
-    pb.handle = unknown;
-    pb.param1 = SInt32(intptr_t(&result));
-    EXPECT_EQ(-1, Classic(-84)) << "not a command, method or variable";
+    EXPECT_EQ(-1, Evaluate(unknown, &result)) << "not a command, method or variable";
     DisposeHandle(unknown);
 }
 
@@ -267,17 +298,18 @@ TEST_F(HostProcessTest, ExecutingOnTheVersion11EntryReadsAHostString) {
 }
 
 TEST_F(HostProcessTest, ExecFuncFillsTheLongintOrTheReal) {
-#if defined(KV_TARGET_WIN64)
-    GTEST_SKIP() << "the classic block of the 64-bit build holds 32-bit addresses";
-#endif
     host.SetProcessVariable("vRatio", kvh::Value::Real(7.75));
     Handle text = TextHandle("vRatio");
+    pb.handle = text;
+#if !defined(KV_TARGET_WIN64)
     ValueBlock result{};
     result.fKind = kKindLongint;
-    pb.handle = text;
     pb.param1 = SInt32(intptr_t(&result));
     EXPECT_EQ(0, Classic(31));
     EXPECT_EQ(7, SInt32(result.u.fLongint));
+#endif
+    // (The 64-bit plug-in evaluates no expression: its classic block could not carry the value's
+    // address, so only the refusal is its road.)
     pb.param1 = 0;
     EXPECT_EQ(-50, Classic(31)) << "no value to fill";
     DisposeHandle(text);

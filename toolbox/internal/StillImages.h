@@ -33,6 +33,9 @@ struct StillImage {
     std::vector<UInt8> pixels;
 };
 
+// The most pixels an image may decode to (256 MB of 32-bit pixels); larger ones answer memFullErr.
+constexpr size_t kMaxStillPixels = size_t(64) << 20;
+
 // True when this build reads that format.
 bool CanReadStill(OSType format);
 // Image `index` (1-based) of data in a format. Bad data: codecBadDataErr; an index outside the file:
@@ -46,6 +49,9 @@ OSErr ReadGIFStill(const UInt8* data, size_t size, long index, bool wantPixels, 
 OSErr ReadTIFFStill(const UInt8* data, size_t size, long index, bool wantPixels, StillImage* out);
 OSErr ReadBMPStill(const UInt8* data, size_t size, long index, bool wantPixels, StillImage* out);
 bool StillCodecsAvailable(); // the JPEG, PNG, GIF and TIFF readers and writers exist on this build
+
+// Whether an image of that size may be decoded (see kMaxStillPixels).
+bool StillPixelsFit(long width, long height);
 
 // Pixels over white: each colour mixed with white by its alpha.
 void CompositeOverWhite(std::vector<UInt8>* argb);

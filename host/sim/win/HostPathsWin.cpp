@@ -13,7 +13,14 @@ bool FolderToHFSPath(const std::string& folder, std::string& path) {
         if (c == '/') c = '\\';
     char full[MAX_PATH];
     DWORD n = GetFullPathNameA(given.c_str(), sizeof full, full, nullptr);
-    if (n == 0 || n >= sizeof full) return false;
+    if (n == 0 || n >= sizeof full) {
+        // A host path may be longer than a plug-in keeps of it: an absolute one is named as given.
+        bool absolute = given.size() > 3 && given[1] == ':' && given[2] == '\\';
+        if (!absolute) return false;
+        path = given;
+        if (path.back() != '\\') path += '\\';
+        return true;
+    }
     char longForm[MAX_PATH];
     DWORD m = GetLongPathNameA(full, longForm, sizeof longForm);
     path = (m > 0 && m < sizeof longForm) ? std::string(longForm, m) : std::string(full, n);

@@ -2,11 +2,14 @@
 // media over FFmpeg: sound, video and still images become tracks of the right kind, duration and size,
 // with their samples kept where a movie holds their codec; the source is never changed; a file that
 // no importer reads, or that its importer cannot read, leaves no movie file.
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "../HostPictures.h"
 #include "../MovieTests.h"
 #include "Events.h"
 #include "tests/fixtures/posix/MediaFileFixtures.h"
@@ -148,4 +151,33 @@ TEST_F(MediaConversionTest, CancelInTheProgressWindowStopsAMediaImportAndLeavesN
     EXPECT_EQ(userCanceledErr, Convert(FullPath("tone.wav"), FullPath("out.mov")).result);
     EXPECT_FALSE(Exists("out.mov"));
     EXPECT_EQ(0, TBQT_LiveMovies());
+}
+
+TEST_F(MediaConversionTest, TheFramesOfConvertedMoviesDraw) {
+    Make("red.png", "-f lavfi -i color=c=0xFF0000:size=16x8 -frames:v 1");
+    Make("blue.m4v", "-f lavfi -i color=c=0x0000FF:size=32x16:rate=10:duration=1 -c:v mpeg4 -q:v 2 -f m4v");
+    struct Case {
+        const char* source;
+        short width, height;
+        uint32_t rgb;
+        int tolerance; // per channel: ffmpeg's colour source rounds through YUV, and MPEG-4 is lossy
+    } cases[] = {{"red.png", 16, 8, 0xFF0000, 4}, {"blue.m4v", 32, 16, 0x0000FF, 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string name = std::string(c.source) + ".mov";
+        ASSERT_EQ(0, Convert(FullPath(c.source), FullPath(name)).result);
+        SInt32 movie = OpenOrFail(FullPath(name));
+        kvh::CallResult r = On("KV_GetMoviePict", movie, {Value::Longint(0), Value()});
+        ASSERT_EQ(0, r.result);
+        ASSERT_TRUE(r.values[2].hasPicture);
+        HostPicturePixels d = DecodeHostPicture(r.values[2]);
+        EXPECT_EQ(c.width, d.width);
+        EXPECT_EQ(c.height, d.height);
+        int worst = 0;
+        for (uint32_t px : d.rgb)
+            for (int shift : {16, 8, 0})
+                worst = std::max(worst, std::abs(int((px >> shift) & 0xFF) - int((c.rgb >> shift) & 0xFF)));
+        EXPECT_LE(worst, c.tolerance);
+        EXPECT_EQ(0, Free(movie));
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "MacMemory.h"
@@ -14,12 +15,16 @@
 namespace {
 
 constexpr SInt32 kClassicHost = 0x0680;
-// The classic road of the dual-path calls (the 64-bit build has only the version-11 one).
-#if defined(KV_TARGET_WIN64)
-#define SKIP_WITHOUT_CLASSIC_ROAD() GTEST_SKIP() << "the 64-bit build has no classic road"
-#else
-#define SKIP_WITHOUT_CLASSIC_ROAD() (void)0
-#endif
+// A host below version 11 is answered on the road the build takes for it: the classic entry, or the
+// version-11 one in the 64-bit build, which has no other. `handler` takes the classic fields of either.
+template <class Handler> void AnswerOnTheRoad(FakeHost& host, Handler handler) {
+    host.onClassic = [handler](SInt32 selector, ParameterBlock& b) { return handler(selector, b); };
+    host.onV11 = [handler](SInt32 selector, FDEngineBlock& b) { return handler(selector, b.classic); };
+}
+// A classic field of a call as sent, on whichever entry it went.
+#define SENT(call, field)                                                                                    \
+    ((call).v11 ? Field((call).engine.classic.field)                                                         \
+                : Field(std::decay_t<decltype((call).engine.classic.field)>((call).classic.field)))
 const unsigned long kType = FOUR_CHAR_CODE("TEXT");
 
 Handle Bytes(const std::string& s) {
@@ -33,13 +38,12 @@ std::string Text(Handle h) {
 }
 
 TEST(FourDHostResourcesTest, GetCopiesTheResourceAndReleasesTheHostsHandle) {
-    SKIP_WITHOUT_CLASSIC_ROAD();
     FakeHost host(kClassicHost);
     Handle hostResource = Bytes("host bytes");
-    host.onClassic = [&](SInt32 selector, ParameterBlock& b) {
+    AnswerOnTheRoad(host, [&](SInt32 selector, auto& b) {
         if (selector == -312) b.handle = hostResource;
         return 0;
-    };
+    });
     char** data = Bytes("old");
     long live = TBMem_LiveHandles();
     EXPECT_EQ(noErr, FourD::Get4DRes(7, kType, 128, &data));
@@ -47,25 +51,24 @@ TEST(FourDHostResourcesTest, GetCopiesTheResourceAndReleasesTheHostsHandle) {
     EXPECT_EQ(live, TBMem_LiveHandles()) << "the old data went, a copy came";
     ASSERT_EQ(2u, host.Count());
     EXPECT_EQ(-312, host.At(0).selector);
-    EXPECT_EQ(7, Field(host.At(0).classic.table));
-    EXPECT_EQ(SInt32(kType), Field(host.At(0).classic.param1));
-    EXPECT_EQ(128, Field(host.At(0).classic.param2));
+    EXPECT_EQ(7, SENT(host.At(0), table));
+    EXPECT_EQ(SInt32(kType), SENT(host.At(0), param1));
+    EXPECT_EQ(128, SENT(host.At(0), param2));
     EXPECT_EQ(-314, host.At(1).selector);
-    EXPECT_EQ(static_cast<void*>(hostResource), Field(host.At(1).classic.handle));
-    EXPECT_EQ(0, Field(host.At(1).classic.param1)) << "a fresh block";
+    EXPECT_EQ(static_cast<void*>(hostResource), SENT(host.At(1), handle));
+    EXPECT_EQ(0, SENT(host.At(1), param1)) << "a fresh block";
     DisposeHandle(data);
     DisposeHandle(hostResource);
 }
 
 TEST(FourDHostResourcesTest, SetWritesOnlyAResourceThatExists) {
-    SKIP_WITHOUT_CLASSIC_ROAD();
     FakeHost host(kClassicHost);
     Handle hostResource = Bytes("old contents");
     bool exists = true;
-    host.onClassic = [&](SInt32 selector, ParameterBlock& b) {
+    AnswerOnTheRoad(host, [&](SInt32 selector, auto& b) {
         if (selector == -312 && exists) b.handle = hostResource;
         return 0;
-    };
+    });
     Handle data = Bytes("new");
     EXPECT_EQ(noErr, FourD::Set4DRes(7, kType, 128, data));
     EXPECT_EQ("new", Text(hostResource));
@@ -80,15 +83,14 @@ TEST(FourDHostResourcesTest, SetWritesOnlyAResourceThatExists) {
 }
 
 TEST(FourDHostResourcesTest, AddHandsTheHostACopyAndTakesItBackOnError) {
-    SKIP_WITHOUT_CLASSIC_ROAD();
     FakeHost host(kClassicHost);
     SInt16 answer = 0;
     Handle given = nullptr;
-    host.onClassic = [&](SInt32, ParameterBlock& b) {
+    AnswerOnTheRoad(host, [&](SInt32, auto& b) {
         given = static_cast<Handle>(b.handle);
         b.error = answer;
         return 0;
-    };
+    });
     Handle data = Bytes("abc");
     long live = TBMem_LiveHandles();
     EXPECT_EQ(noErr, FourD::Add4DRes(7, kType, 130, data));
@@ -153,23 +155,22 @@ TEST(FourDHostResourcesTest, CountsAndNamesAreNeutralOnError) {
 }
 
 TEST(FourDHostResourcesTest, StructureListsComeFromTheStructuresFile) {
-    SKIP_WITHOUT_CLASSIC_ROAD();
     FakeHost host(kClassicHost);
     Handle styles = Bytes("styles");
-    host.onClassic = [&](SInt32 selector, ParameterBlock& b) {
+    AnswerOnTheRoad(host, [&](SInt32 selector, auto& b) {
         if (selector == -347) {
             b.table = 3;
             b.error = -1; // no file of its own: the answer still names one
         }
         if (selector == -312) b.handle = styles;
         return 0;
-    };
+    });
     char** list = nullptr;
     EXPECT_EQ(noErr, FourD::GetStyleXList(&list));
     EXPECT_EQ("styles", Text(list));
-    EXPECT_EQ(3, Field(host.At(1).classic.table));
-    EXPECT_EQ(SInt32(FOUR_CHAR_CODE("Stlx")), Field(host.At(1).classic.param1));
-    EXPECT_EQ(128, Field(host.At(1).classic.param2));
+    EXPECT_EQ(3, SENT(host.At(1), table));
+    EXPECT_EQ(SInt32(FOUR_CHAR_CODE("Stlx")), SENT(host.At(1), param1));
+    EXPECT_EQ(128, SENT(host.At(1), param2));
     DisposeHandle(list);
     DisposeHandle(styles);
 }
@@ -206,15 +207,15 @@ TEST(FourDHostResourcesTest, APictureEditedWithoutATitleHandsTheHostAnEmptyName)
     Handle picture = Bytes("0123456789pict");
     PicHandle pict = reinterpret_cast<PicHandle>(picture);
     Handle handed = nullptr;
-    host.onClassic = [&](SInt32, ParameterBlock& b) {
+    AnswerOnTheRoad(host, [&](SInt32, auto& b) {
         handed = static_cast<Handle>(b.handle);
         return 0;
-    };
+    });
     EXPECT_FALSE(FourD::EditPict(&pict, nullptr)) << "nothing edited";
     ASSERT_EQ(1u, host.Count());
     EXPECT_EQ(-402, host.Last().selector);
-    EXPECT_EQ(0, host.Last().classic.name[0]);
-    EXPECT_EQ(SInt32(FOUR_CHAR_CODE("PICT")), Field(host.Last().classic.param4));
+    EXPECT_EQ(0, SENT(host.Last(), name[0]));
+    EXPECT_EQ(SInt32(FOUR_CHAR_CODE("PICT")), SENT(host.Last(), param4));
     EXPECT_EQ("0123456789pict", Text(handed)) << "the host got a copy of the picture";
     EXPECT_EQ(picture, reinterpret_cast<Handle>(pict));
     DisposeHandle(handed); // the host's

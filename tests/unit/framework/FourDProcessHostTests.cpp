@@ -116,10 +116,8 @@ TEST_P(FourDProcessHostTest, StatementsRunThroughTheHostWhateverTheEntry) {
     EXPECT_EQ(-1, FourD::ExecProc("NO SUCH THING(1)"));
 }
 
+#if !defined(KV_TARGET_WIN64)
 TEST_P(FourDProcessHostTest, FormEventAndAppTypeEvaluateTheirCommands) {
-#if defined(KV_TARGET_WIN64)
-    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
-#endif
     State().commandAnswers["Form event"] = kvh::Value::Longint(29);
     State().commandAnswers["Application type"] = kvh::Value::Longint(4);
     EXPECT_EQ(29, FourD::FormEvent());
@@ -127,11 +125,22 @@ TEST_P(FourDProcessHostTest, FormEventAndAppTypeEvaluateTheirCommands) {
     State().commandAnswers["Application type"] = kvh::Value::Longint(5);
     EXPECT_EQ(4, FourD::GetAppType()) << "kept after the first success";
 }
-
-TEST_P(FourDProcessHostTest, CurrentUserIsEmptyWhenAMethodShadowsTheCommand) {
-#if defined(KV_TARGET_WIN64)
-    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
+#else
+// The 64-bit host evaluates nothing for the plug-in: no event, a fixed application type, whatever the
+// host's commands would answer, and nothing tokenized to get there.
+TEST_P(FourDProcessHostTest, FormEventAndAppTypeEvaluateNothing) {
+    State().commandAnswers["Form event"] = kvh::Value::Longint(29);
+    State().commandAnswers["Application type"] = kvh::Value::Longint(4);
+    EXPECT_EQ(0, FourD::FormEvent());
+    EXPECT_EQ(5, FourD::GetAppType());
+    EXPECT_EQ(5, FourD::fAppType);
+    EXPECT_EQ(0, fHost->CountCalls(82, false) + fHost->CountCalls(-82, true));
+    EXPECT_EQ(0, fHost->CountCalls(-84, false) + fHost->CountCalls(-84, true));
+}
 #endif
+
+#if !defined(KV_TARGET_WIN64)
+TEST_P(FourDProcessHostTest, CurrentUserIsEmptyWhenAMethodShadowsTheCommand) {
     State().commandAnswers["Current user"] = kvh::Value::Text("Designer");
     unsigned char text[256];
     EXPECT_EQ(noErr, FourD::CurrentUser(text));
@@ -142,9 +151,6 @@ TEST_P(FourDProcessHostTest, CurrentUserIsEmptyWhenAMethodShadowsTheCommand) {
 }
 
 TEST_P(FourDProcessHostTest, MachineNameAndOwnerAreTexts) {
-#if defined(KV_TARGET_WIN64)
-    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
-#endif
     State().commandAnswers["Current machine"] = kvh::Value::Text("Studio");
     State().commandAnswers["Current machine owner"] = kvh::Value::Text("Ana");
     unsigned char text[256];
@@ -153,6 +159,22 @@ TEST_P(FourDProcessHostTest, MachineNameAndOwnerAreTexts) {
     EXPECT_EQ(noErr, FourD::GetMachineOwner(text));
     EXPECT_EQ("Ana", PStr(text));
 }
+#else
+TEST_P(FourDProcessHostTest, UserMachineAndOwnerStayEmpty) {
+    State().commandAnswers["Current user"] = kvh::Value::Text("Designer");
+    State().commandAnswers["Current machine"] = kvh::Value::Text("Studio");
+    State().commandAnswers["Current machine owner"] = kvh::Value::Text("Ana");
+    unsigned char text[256] = {3, 'o', 'l', 'd'};
+    EXPECT_EQ(noErr, FourD::CurrentUser(text));
+    EXPECT_EQ("", PStr(text));
+    std::memcpy(text, "\x03old", 4);
+    EXPECT_EQ(noErr, FourD::GetMachineName(text));
+    EXPECT_EQ("", PStr(text));
+    std::memcpy(text, "\x03old", 4);
+    EXPECT_EQ(noErr, FourD::GetMachineOwner(text));
+    EXPECT_EQ("", PStr(text));
+}
+#endif
 
 TEST_P(FourDProcessHostTest, MethodsAreCalledByIdWithTheirParametersAndResult) {
     std::vector<kvh::Value> got;
@@ -186,9 +208,6 @@ TEST_P(FourDProcessHostTest, MethodsAreCalledByIdWithTheirParametersAndResult) {
 }
 
 TEST_P(FourDProcessHostTest, TokenizedFunctionsAnswerNumbersTextsAndVariables) {
-#if defined(KV_TARGET_WIN64)
-    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
-#endif
     fHost->SetProcessVariable("vCount", kvh::Value::Longint(12));
     struct Case {
         const char* statement;
@@ -201,22 +220,26 @@ TEST_P(FourDProcessHostTest, TokenizedFunctionsAnswerNumbersTextsAndVariables) {
         char** tokens = nullptr;
         ASSERT_EQ(noErr, FourD::TokenizeProc(text, &tokens));
         ASSERT_NE(nullptr, tokens);
+        EXPECT_NE(nullptr, *tokens) << "the token handle comes back whole";
         ValueBlock value{};
         value.fKind = kKindUndefined;
         EXPECT_EQ(noErr, FourD::ExecTokenizedFunc(tokens, &value));
+#if defined(KV_TARGET_WIN64)
+        // The 64-bit host evaluates nothing: the value stays as it was prepared.
+        EXPECT_EQ(kKindUndefined, value.fKind);
+#else
         long number = 0;
         EXPECT_EQ(noErr, Value2Long(&value, &number));
         EXPECT_EQ(c.expected, number);
         FreeValueBlock(&value);
+#endif
         DisposeHandle(tokens);
         DisposeHandle(text);
     }
 }
 
+#if !defined(KV_TARGET_WIN64)
 TEST_P(FourDProcessHostTest, ExecFuncReadsLongintsAndReals) {
-#if defined(KV_TARGET_WIN64)
-    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
-#endif
     fHost->SetProcessVariable("vRatio", kvh::Value::Real(2.5));
     unsigned char expression[] = "\x06"
                                  "vRatio";
@@ -232,9 +255,28 @@ TEST_P(FourDProcessHostTest, ExecFuncReadsLongintsAndReals) {
     EXPECT_EQ(noErr, Value2NativeReal(&block, &d));
     EXPECT_DOUBLE_EQ(2.5, d);
 }
+#else
+TEST_P(FourDProcessHostTest, ExecFuncLeavesTheValuesAsPrepared) {
+    fHost->SetProcessVariable("vRatio", kvh::Value::Real(2.5));
+    unsigned char expression[] = "\x06"
+                                 "vRatio";
+    long value = 9;
+    EXPECT_EQ(noErr, FourD::ExecFunc(expression, &value));
+    EXPECT_EQ(9, value);
+    REAL_U real;
+    std::memset(&real, 0x5A, sizeof real);
+    EXPECT_EQ(noErr, FourD::ExecFunc(expression, &real));
+    for (UInt8 byte : real.bytes)
+        EXPECT_EQ(0x5A, byte);
+    EXPECT_EQ(0, fHost->CountCalls(31, false) + fHost->CountCalls(-31, false));
+}
+#endif
 
-TEST_P(FourDProcessHostTest, MainThreadProcedureRunsBeforeTheCallReturns) {
-    if (!FourD::IsVersion11OrLater()) GTEST_SKIP() << "a version-11 operation";
+// The version-11 operations, on a version-11 host.
+class FourDProcessHostV11Test : public FourDProcessHostTest {};
+INSTANTIATE_TEST_SUITE_P(Hosts, FourDProcessHostV11Test, ::testing::Values(0x1130, 0x1200));
+
+TEST_P(FourDProcessHostV11Test, MainThreadProcedureRunsBeforeTheCallReturns) {
     int data = 0;
     FourD::ExecuteOnMainThreadV11([](void* d) { *static_cast<int*>(d) = 7; }, &data);
     EXPECT_EQ(7, data);
@@ -244,11 +286,7 @@ TEST_P(FourDProcessHostTest, MainThreadProcedureRunsBeforeTheCallReturns) {
 
 namespace {
 
-TEST_P(FourDProcessHostTest, Version12TokensAreCopiedOutOfHostMemoryAndRun) {
-#if defined(KV_TARGET_WIN64)
-    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
-#endif
-    if (!FourD::IsVersion11OrLater()) GTEST_SKIP() << "a version-11 operation";
+TEST_P(FourDProcessHostV11Test, Version12TokensAreCopiedOutOfHostMemoryAndRun) {
     State().commandAnswers["Application type"] = kvh::Value::Longint(3);
     char statement[] = "Application type";
     char** tokens = nullptr;
@@ -258,25 +296,33 @@ TEST_P(FourDProcessHostTest, Version12TokensAreCopiedOutOfHostMemoryAndRun) {
     ValueBlock value{};
     value.fKind = kKindUndefined;
     EXPECT_EQ(noErr, FourD::ExecTokenizedFuncV12(tokens, &value));
+#if defined(KV_TARGET_WIN64)
+    // Nothing is evaluated, null tokens included: the value stays as prepared.
+    EXPECT_EQ(kKindUndefined, value.fKind);
+    EXPECT_EQ(0, fHost->CountCalls(-84, true));
+    EXPECT_EQ(noErr, FourD::ExecTokenizedFuncV12(nullptr, &value));
+#else
     EXPECT_EQ(3, SInt32(value.u.fLongint));
-    EXPECT_EQ(0, fHost->LiveHandles());
     EXPECT_EQ(paramErr, FourD::ExecTokenizedFuncV12(nullptr, &value));
+#endif
+    EXPECT_EQ(0, fHost->LiveHandles());
     DisposeHandle(tokens);
 }
 
+#if !defined(KV_TARGET_WIN64)
 TEST_P(FourDProcessHostTest, DataFileComesFromTheHostsCommandAndItsFolderIsTheOneThatHoldsIt) {
-#if defined(KV_TARGET_WIN)
-    GTEST_SKIP() << "the host's paths are HFS paths in this test; the Windows builds take native paths";
-#endif
-#if defined(KV_TARGET_WIN64)
-    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
-#endif
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "kv-datafile";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "Base.4DD") << "data";
+#if defined(KV_TARGET_WIN)
+    // The Windows host answers a native path.
+    std::string path = (folder / "Base.4DD").string();
+#else
     char hfs[1025];
     ASSERT_EQ(noErr, TBFiles_PosixToHFSPath((folder / "Base.4DD").string().c_str(), hfs, sizeof hfs));
-    State().commandAnswers["Data file"] = kvh::Value::Text(hfs);
+    std::string path = hfs;
+#endif
+    State().commandAnswers["Data file"] = kvh::Value::Text(path);
     FSSpec spec{};
     ASSERT_EQ(noErr, FourD::GetDataFile(&spec));
     EXPECT_EQ("Base.4DD", PStr(spec.name));
@@ -285,5 +331,19 @@ TEST_P(FourDProcessHostTest, DataFileComesFromTheHostsCommandAndItsFolderIsTheOn
     EXPECT_EQ("kv-datafile", PStr(folderSpec.name));
     std::filesystem::remove_all(folder);
 }
+#else
+// The 64-bit host evaluates no command for the plug-in: no path, so neither the data file nor its folder.
+TEST_P(FourDProcessHostTest, DataFileAndItsFolderAreNotAvailable) {
+    State().commandAnswers["Data file"] = kvh::Value::Text("C:\\Base\\Base.4DD");
+    FSSpec spec;
+    std::memset(&spec, 0x55, sizeof spec);
+    EXPECT_EQ(-35, FourD::GetDataFile(&spec));
+    EXPECT_EQ(0, spec.name[0]);
+    FSSpec folderSpec;
+    std::memset(&folderSpec, 0x55, sizeof folderSpec);
+    EXPECT_EQ(-35, FourD::GetDataFolder(&folderSpec));
+    EXPECT_EQ(0, folderSpec.name[0]);
+}
+#endif
 
 } // namespace

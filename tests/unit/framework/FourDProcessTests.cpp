@@ -272,22 +272,41 @@ TEST(FourDProcessTest, AStatementIsTokenizedThenRunAndNothingRunsWithoutTokens) 
     FakeHost host(kClassicHost);
     SInt16 tokenizeError = 0;
     std::string text;
+    int tokenizations = 0, runs = 0;
     host.onClassic = [&](SInt32 selector, ParameterBlock& b) {
         if (selector == 82) {
             Handle h = static_cast<Handle>(b.handle);
             text.assign(*h, size_t(GetHandleSize(h)));
             b.error = tokenizeError;
             b.param1 = 0; // no tokens
+            ++tokenizations;
+        }
+        if (selector == 83) ++runs;
+        return 0;
+    };
+    // The 64-bit build tokenizes on the version-11 entry: the statement comes as a host string.
+    host.onV11 = [&](SInt32 selector, FDEngineBlock& b) {
+        if (selector == -613) {
+            text.clear();
+            for (const UniChar* u = static_cast<const UniChar*>(b.classic.handle); *u; ++u)
+                text += char(*u);
+        }
+        if (selector == -82) {
+            b.classic.error = tokenizeError;
+            b.classic.param1 = 0;
+            ++tokenizations;
         }
         return 0;
     };
     long live = TBMem_LiveHandles();
     EXPECT_EQ(paramErr, TokenizeAndRun("ALERT(\"x\")trailing", 10, nullptr));
     EXPECT_EQ("ALERT(\"x\")", text) << "the given length of the statement";
-    EXPECT_EQ(1u, host.Count()) << "nothing runs without tokens";
+    EXPECT_EQ(1, tokenizations);
+    EXPECT_EQ(0, runs) << "nothing runs without tokens";
     tokenizeError = -9;
     EXPECT_EQ(-9, TokenizeAndRun("x", 1, nullptr));
-    EXPECT_EQ(2u, host.Count());
+    EXPECT_EQ(2, tokenizations);
+    EXPECT_EQ(0, runs);
     EXPECT_EQ(live, TBMem_LiveHandles()) << "the statement's handle is disposed";
 }
 
@@ -310,8 +329,8 @@ TEST(FourDProcessTest, IsProcessDyingUsesTheSameSelectorOnBothEntries) {
 
 void Procedure() {}
 
+#if !defined(KV_TARGET_WIN64)
 TEST(FourDProcessTest, ClassicNewProcessCutsTheNameTo81BytesAndTagsTheCall) {
-    if (!kClassicRoad) GTEST_SKIP() << "the 64-bit build starts processes on the version-11 entry only";
     FakeHost host(kClassicHost);
     host.onClassic = [](SInt32, ParameterBlock& b) {
         b.param1 = 12;
@@ -329,6 +348,30 @@ TEST(FourDProcessTest, ClassicNewProcessCutsTheNameTo81BytesAndTagsTheCall) {
     EXPECT_EQ(64 * 1024, Field(b.param3));
     EXPECT_EQ(reinterpret_cast<void*>(&Procedure), Field(b.handle));
 }
+#else
+// A host below version 11 still gets the version-11 call, with its Unicode name and no 'MACH' tag.
+TEST(FourDProcessTest, NewProcessOnAClassicHostTakesTheVersion11Entry) {
+    FakeHost host(kClassicHost);
+    host.onV11 = [](SInt32, FDEngineBlock& b) {
+        b.classic.param1 = 12;
+        return 0;
+    };
+    std::string name(100, 'n');
+    long process = -1;
+    EXPECT_EQ(noErr,
+              FourD::NewXProcess(reinterpret_cast<void*>(&Procedure), name.c_str(), 64 * 1024, &process));
+    EXPECT_EQ(12, process);
+    ASSERT_EQ(1u, host.Count());
+    EXPECT_TRUE(host.Last().v11);
+    EXPECT_EQ(-158, host.Last().selector);
+    const FDEngineBlock& b = host.Last().engine;
+    EXPECT_EQ(UniChar('n'), b.uniString[99]);
+    EXPECT_EQ(0, b.uniString[100]);
+    EXPECT_EQ(0, SInt32(b.classic.param1));
+    EXPECT_EQ(64 * 1024, SInt32(b.classic.param3));
+    EXPECT_EQ(reinterpret_cast<void*>(&Procedure), Field(b.classic.handle));
+}
+#endif
 
 TEST(FourDProcessTest, V11NewProcessPassesAUnicodeNameOfAtMost255Units) {
     FakeHost host(kV11Host);
@@ -392,10 +435,8 @@ TEST(FourDProcessTest, MethodCallPassesIdCountAndValues) {
     DisposeHandle(values);
 }
 
+#if !defined(KV_TARGET_WIN64)
 TEST(FourDProcessTest, ExecFuncPresetsTheKindAndAnswersZeroOnError) {
-#if defined(KV_TARGET_WIN64)
-    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
-#endif
     FakeHost host(kClassicHost);
     SInt8 kindSeen = 0;
     host.onClassic = [&](SInt32, ParameterBlock& b) {
@@ -415,9 +456,6 @@ TEST(FourDProcessTest, ExecFuncPresetsTheKindAndAnswersZeroOnError) {
 }
 
 TEST(FourDProcessTest, AppTypeKeepsAskingWhileTheEvaluationFails) {
-#if defined(KV_TARGET_WIN64)
-    GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
-#endif
     SInt32 saved = FourD::fAppType;
     FourD::fAppType = -1;
     FakeHost host(0x0801);
@@ -439,5 +477,21 @@ TEST(FourDProcessTest, AppTypeKeepsAskingWhileTheEvaluationFails) {
     EXPECT_EQ(2, tokenizations);
     FourD::fAppType = saved;
 }
+#else
+// Nothing reaches the host: no expression is sent, and the application type is 5 without asking.
+TEST(FourDProcessTest, ExecFuncAndAppTypeAskTheHostNothing) {
+    SInt32 saved = FourD::fAppType;
+    FourD::fAppType = -1;
+    FakeHost host(0x0801);
+    long value = 5;
+    unsigned char expression[] = "\x03"
+                                 "abc";
+    EXPECT_EQ(noErr, FourD::ExecFunc(expression, &value));
+    EXPECT_EQ(5, value);
+    EXPECT_EQ(5, FourD::GetAppType());
+    EXPECT_EQ(0u, host.Count());
+    FourD::fAppType = saved;
+}
+#endif
 
 } // namespace

@@ -396,17 +396,21 @@ TEST_P(FourDRecordsTest, RecordStatementsNameTheTable) {
 }
 
 TEST_P(FourDRecordsTest, DetokenizedTextComesBackInAHandleOfItsOwn) {
-#if defined(KV_TARGET_WIN64)
-    GTEST_SKIP() << "the 64-bit host detokenizes nothing";
-#endif
     Handle statement = Bytes("Current user");
     char** tokens = nullptr;
     ASSERT_EQ(noErr, FourD::TokenizeProc(statement, &tokens));
     char** text = nullptr;
+#if defined(KV_TARGET_WIN64)
+    // The 64-bit host detokenizes nothing: the text out stays as the caller left it.
+    EXPECT_EQ(noErr, FourD::DetokenizeProc(long(intptr_t(tokens)), &text));
+    EXPECT_EQ(nullptr, text);
+    EXPECT_EQ(0, fHost->CountCalls(116, false));
+#else
     EXPECT_EQ(noErr, FourD::DetokenizeProc(long(intptr_t(tokens)), &text));
     EXPECT_EQ("Current user", HandleString(text));
     EXPECT_NE(noErr, FourD::DetokenizeProc(long(intptr_t(statement)), &text)) << "not a token handle";
     DisposeHandle(text);
+#endif
     DisposeHandle(tokens);
     DisposeHandle(statement);
 }

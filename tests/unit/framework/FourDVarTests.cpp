@@ -29,9 +29,6 @@ protected:
         FourD::fProgramInfo = 0;
         FourD::fCallBackAddress = &kvh_HostEntry;
         FourD::fCallBack11Address = FourD::IsVersion11OrLater() ? &kvh_HostEntry11 : nullptr;
-#if defined(KV_TARGET_WIN64)
-        GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
-#endif
     }
     void TearDown() override {
         FourD::fCallBackAddress = nullptr;
@@ -44,9 +41,7 @@ protected:
         FourD::fProgramInfo = kvh::kProgramCompiled;
         fHost->State().programInfo = kvh::kProgramCompiled;
     }
-    kvh::HostState& State() {
-        return fHost->State();
-    }
+    kvh::HostState& State() { return fHost->State(); }
 
     std::unique_ptr<kvh::HostSim> fHost;
     std::pair<SInt32, SInt32> fSaved;

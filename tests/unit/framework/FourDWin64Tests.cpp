@@ -3,6 +3,7 @@
 #if defined(KV_TARGET_WIN64)
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "framework/FourD.h"
@@ -95,6 +96,35 @@ TEST(FourDWin64Test, NewProcessesCarryNoMachineTag) {
     ASSERT_EQ(1u, host.Count());
     EXPECT_EQ(-158, host.Last().selector);
     EXPECT_EQ(0, SInt32(host.Last().engine.classic.param1));
+}
+
+// The classic block's 32-bit param1 cannot hold a host address of this build: the calls that answer
+// one there ask on the version-11 entry, and the address comes back whole.
+TEST(FourDWin64Test, AddressesTheHostAnswersComeBackWhole) {
+    alignas(8) static char record[64]; // in the program's image, above 4 GB
+    static Ptr masterPointer;          // a picture handle's master pointer, there too
+    ASSERT_GT(reinterpret_cast<uintptr_t>(record), uintptr_t(0xFFFFFFFFu));
+    TERec* recordMaster = reinterpret_cast<TERec*>(record);
+    FakeHost host(0x1200);
+    host.onV11 = [&](SInt32 selector, FDEngineBlock& b) {
+        if (selector == -132) b.classic.param1 = KVParam11(reinterpret_cast<intptr_t>(&recordMaster));
+        if (selector == -402) b.classic.param1 = KVParam11(reinterpret_cast<intptr_t>(&masterPointer));
+        return 0;
+    };
+    int windowRecord = 0;
+    FourD::Window window = reinterpret_cast<FourD::Window>(&windowRecord);
+    EXPECT_EQ(&recordMaster, FourD::GetProcEditTE(window));
+    EXPECT_EQ(static_cast<void*>(window), host.Last().engine.classic.handle);
+    TERec** te = nullptr;
+    EXPECT_EQ(noErr, FourD::GetProcEditTEHandle(window, &te));
+    EXPECT_EQ(&recordMaster, te);
+    Picture** picture = nullptr;
+    EXPECT_TRUE(FourD::EditPict(&picture, nullptr));
+    EXPECT_EQ(reinterpret_cast<Picture**>(&masterPointer), picture);
+    EXPECT_EQ(-402, host.Last().selector);
+    EXPECT_EQ(SInt32(FOUR_CHAR_CODE("PICT")), SInt32(host.Last().engine.classic.param4));
+    for (size_t i = 0; i < host.Count(); ++i)
+        EXPECT_TRUE(host.At(i).v11) << host.At(i).selector;
 }
 
 } // namespace

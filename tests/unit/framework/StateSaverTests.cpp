@@ -1,5 +1,6 @@
-// The scoped state savers: each puts back what it recorded on every way out of its scope, nested
-// savers unwind in order, and the lockers restore a handle's lock in both directions.
+// The scoped state savers of QuickTime's layers and the host's QuickDraw: each puts back what it
+// recorded on every way out of its scope, nested savers unwind in order (the host's handle locker and
+// resource-file setter, which every build has, are tested in HostStateSaverTests).
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "ToolboxControl.h"
 #include "framework/utils/StateSavers.h"
 #include "imaging/Handles.h"
+#include "tests/unit/framework/LockCases.h"
 
 namespace {
 
@@ -44,69 +46,11 @@ GrafPtr QTCurrentPort() {
     return p;
 }
 
-struct LockCase {
-    const char* name;
-    bool lockedBefore;
-    int insideAction; // 0 nothing, 1 unlock, 2 lock
-    bool lockedInside;
-    bool lockedAfter;
-};
-
-const LockCase kLockCases[] = {
-    {"unlocked: locked inside, unlocked after", false, 0, true, false},
-    {"locked, unlocked by the scope: locked again after", true, 1, false, true},
-    {"unlocked, locked by the scope itself: still unlocked after", false, 2, true, false},
-    {"locked and left alone: stays locked", true, 0, true, true},
-};
-
-// One layer's memory calls: the host's, or QuickTime's (a locker is given handles of its own layer).
-struct MemoryLayer {
-    Handle (*make)(Size);
-    void (*lock)(Handle);
-    void (*unlock)(Handle);
-    void (*dispose)(Handle);
-    Boolean (*isLocked)(Handle);
-};
-const MemoryLayer kHostMemory = {NewHandle, HLock, HUnlock, DisposeHandle, IsHandleLocked};
 const MemoryLayer kQTMLMemory = {QTMLNewHandle, QTMLHLock, QTMLHUnlock, QTMLDisposeHandle,
                                  IsQTMLHandleLocked};
 
-template <class Locker> void RunLockCases(const MemoryLayer& m) {
-    for (const LockCase& c : kLockCases) {
-        Handle h = m.make(16);
-        if (c.lockedBefore) m.lock(h);
-        {
-            Locker locker(h);
-            if (c.insideAction == 1) m.unlock(h);
-            if (c.insideAction == 2) m.lock(h);
-            EXPECT_EQ(c.lockedInside, m.isLocked(h) != 0) << c.name;
-        }
-        EXPECT_EQ(c.lockedAfter, m.isLocked(h) != 0) << c.name;
-        m.dispose(h);
-    }
-    Locker none(nullptr); // does nothing at either end
-}
-
-TEST_F(StateSaver, HandleLockersLeaveTheLockAsTheyFoundIt) {
+TEST_F(StateSaver, QuickTimeHandleLockersLeaveTheLockAsTheyFoundIt) {
     RunLockCases<SQTMLHandleLocker>(kQTMLMemory);
-    RunLockCases<SHandleLocker>(kHostMemory);
-}
-
-TEST_F(StateSaver, ResFileSetterSwitchesOnlyWhenTheFileDiffers) {
-    // A failed look-up leaves ResError set; a UseResFile call would clear it.
-    GetResource(FOUR_CHAR_CODE("none"), 1);
-    ASSERT_NE(noErr, ResError());
-    {
-        SResFileSetter same(CurResFile());
-        EXPECT_NE(noErr, ResError()) << "no UseResFile when the file is already current";
-    }
-    EXPECT_NE(noErr, ResError()) << "nor on the way out";
-    const short current = CurResFile();
-    {
-        SResFileSetter other(short(current + 77)); // not open: UseResFile refuses it
-        EXPECT_EQ(resFNotFound, ResError()) << "a different file is made current";
-    }
-    EXPECT_EQ(current, CurResFile());
 }
 
 // The SQTML savers act on QuickTime's QuickDraw, the others on the host's (one QuickDraw on the Mac,

@@ -39,9 +39,6 @@ protected:
         names[219] = "ARRAY REAL";
         names[221] = "ARRAY LONGINT";
         names[222] = "ARRAY TEXT";
-#if defined(KV_TARGET_WIN64)
-        GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
-#endif
     }
     void TearDown() override {
         FourD::fCallBackAddress = nullptr;
@@ -50,9 +47,7 @@ protected:
         FourD::fProgramInfo = fSaved.second;
         fHost.reset();
     }
-    std::vector<std::string>& Statements() {
-        return fHost->State().statements;
-    }
+    std::vector<std::string>& Statements() { return fHost->State().statements; }
 
     std::unique_ptr<kvh::HostSim> fHost;
     std::pair<SInt32, SInt32> fSaved;
@@ -178,12 +173,15 @@ TEST_F(TypedVarHostTest, SetTextOnAVariableThatHoldsNoTextWritesNothing) {
 // A fake host that keeps each variable's block as written and answers declarations with success.
 class TypedVarArrayTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-#if defined(KV_TARGET_WIN64)
-        GTEST_SKIP() << "the 64-bit host evaluates no statement and its classic block holds 32-bit addresses";
-#endif
-    }
     TypedVarArrayTest() : fHost(0x0810) {
+        // The 64-bit build tokenizes on the version-11 entry, whose 64-bit param1 holds the tokens.
+        fHost.onV11 = [this](SInt32 selector, FDEngineBlock& b) {
+            if (selector == -82) {
+                ++fDeclarations;
+                b.classic.param1 = decltype(b.classic.param1)(intptr_t(fHostTokens));
+            }
+            return 0;
+        };
         fHost.onClassic = [this](SInt32 selector, ParameterBlock& b) {
             std::string name = PStr(b.name);
             ValueBlock* value = static_cast<ValueBlock*>(b.handle);
@@ -214,7 +212,9 @@ protected:
             return 0;
         };
     }
+    ~TypedVarArrayTest() override { DisposeHandle(fHostTokens); }
     FakeHost fHost;
+    Handle fHostTokens = NewHandle(0);
     std::map<std::string, ValueBlock> fVars;
     int fWrites = 0, fDeclarations = 0;
 };

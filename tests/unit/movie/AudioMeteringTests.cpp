@@ -272,8 +272,9 @@ TEST_F(AudioMeteringTest, SessionsNeedTheListsOfTheStartUp) {
     InitAudioMetering();
 }
 
+#if defined(KV_TARGET_WIN32)
+// Only the 32-bit Windows build binds the metering calls late.
 TEST_F(AudioMeteringTest, WithoutLateBoundMeteringSessionsDoNotStart) {
-    if (!kLateMeteringAbsent) GTEST_SKIP() << "the metering calls are bound with the rest of QuickTime";
     long session = 7;
     EXPECT_EQ(-2094, KV_StartVolumeMeteringSession(&session, fMovie, Mix("stmx")));
     EXPECT_EQ(0, session);
@@ -281,6 +282,7 @@ TEST_F(AudioMeteringTest, WithoutLateBoundMeteringSessionsDoNotStart) {
     EXPECT_EQ(0, session);
     EXPECT_EQ(0, KV_FreeMovie(&fMovie)) << "no session was left behind";
 }
+#endif
 
 TEST_F(AudioMeteringTest, SampleInfoComesFromTheStreamDescription) {
     struct Case {

@@ -104,3 +104,28 @@ TEST(StillBMPTest, BadBMPDataAnswerAnError) {
     DisposeHandle(data);
     TBControl_Reset();
 }
+
+TEST(StillBMPTest, ImagesTooLargeToDecodeAnswerMemFull) {
+    TBControl_Reset();
+    ComponentInstance gi = OpenDefaultComponent(GraphicsImporterComponentType, Code("BMPf"));
+    ASSERT_NE(nullptr, gi);
+    Handle data = NewHandleClear(80);
+    UInt8* p = reinterpret_cast<UInt8*>(*data);
+    p[0] = 'B', p[1] = 'M', p[10] = 54, p[14] = 40, p[28] = 24;
+    p[18] = 0x20, p[19] = 0x4E; // 20000 wide
+    p[22] = 0x20, p[23] = 0x4E; // 20000 high
+    ASSERT_EQ(noErr, GraphicsImportSetDataHandle(gi, data));
+    Rect natural;
+    ASSERT_EQ(noErr, GraphicsImportGetNaturalBounds(gi, &natural));
+    EXPECT_EQ(20000, natural.right);
+    Rect small = {0, 0, 4, 4};
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(noErr, NewGWorld(&world, 32, &small, nullptr, nullptr, 0));
+    GraphicsImportSetGWorld(gi, world, nullptr);
+    GraphicsImportSetBoundsRect(gi, &small);
+    EXPECT_EQ(memFullErr, GraphicsImportDraw(gi)) << "400 million pixels are not decoded";
+    DisposeGWorld(world);
+    CloseComponent(gi);
+    DisposeHandle(data);
+    TBControl_Reset();
+}

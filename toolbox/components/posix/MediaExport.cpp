@@ -1,8 +1,9 @@
 // A movie's tracks into MPEG-4 and sound files over FFmpeg's muxers. MPEG-4: video samples of a codec
 // MPEG-4 holds (H.264, MPEG-4 Visual, JPEG, PNG) and MP3 or AAC sound are copied; uncompressed frames
 // are coded as MPEG-4 Visual and uncompressed sound as AAC. AIFF and WAVE: the first sound track as
-// 16-bit PCM, decoded first when it is compressed. Each track's media is exported whole.
+// 16-bit PCM, decoded first when it is compressed. Only the movie's segment is exported.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -55,6 +56,24 @@ struct Progress {
         return ReportProgress(proc, refcon, movie, message, progressOpExportMovie, Fixed(fraction * 65536.0));
     }
 };
+
+// The media times [begin, end) of a track that the movie's segment shows.
+struct MediaRange {
+    int64_t begin = 0;
+    int64_t end = INT64_MAX;
+    bool Holds(int64_t time) const { return time >= begin && time < end; }
+};
+
+MediaRange RangeOf(const MovieObject& m, const TrackObject& t, TimeValue start, TimeValue duration) {
+    MediaRange r;
+    if (start <= 0 && uint64_t(duration) >= MovieDuration(m)) return r; // the whole movie
+    EditSpan span;
+    int64_t at = 0;
+    r.begin = TrackToMediaTime(t, start, at, span) ? at : int64_t(t.data.media.duration);
+    r.end = duration > 0 && TrackToMediaTime(t, int64_t(start) + duration - 1, at, span) ? at + 1 : r.begin;
+    if (r.end < r.begin) r.end = r.begin;
+    return r;
+}
 
 const Bytes& FirstDescription(const TrackObject& t) {
     static const Bytes none;
@@ -199,6 +218,21 @@ OSErr SoundOf(TrackObject& t, Pcm16& pcm) {
     return error;
 }
 
+// Only the frames of the media range (in the media's time scale) stay.
+void Slice(Pcm16& pcm, const MediaRange& range, uint32_t mediaScale) {
+    if (range.begin == 0 && range.end == INT64_MAX) return;
+    const size_t channels = size_t(pcm.channels);
+    const size_t frames = pcm.samples.size() / channels;
+    auto frameAt = [&](int64_t t) {
+        const int64_t f =
+            t == INT64_MAX ? int64_t(frames) : t * pcm.rate / int64_t(std::max<uint32_t>(1, mediaScale));
+        return size_t(std::min<int64_t>(std::max<int64_t>(0, f), int64_t(frames)));
+    };
+    const size_t first = frameAt(range.begin), last = std::max(first, frameAt(range.end));
+    pcm.samples = std::vector<int16_t>(pcm.samples.begin() + long(first * channels),
+                                       pcm.samples.begin() + long(last * channels));
+}
+
 TrackObject* FirstTrack(MovieObject& m, Track only, OSType mediaType) {
     for (auto& t : m.tracks) {
         if (only && ToTrack(t.get()) != only) continue;
@@ -209,12 +243,13 @@ TrackObject* FirstTrack(MovieObject& m, Track only, OSType mediaType) {
     return nullptr;
 }
 
-OSErr WriteSoundFile(OSType format, const std::string& path, MovieObject& m, Track only,
-                     const Progress& progress) {
+OSErr WriteSoundFile(OSType format, const std::string& path, MovieObject& m, Track only, TimeValue start,
+                     TimeValue duration, const Progress& progress) {
     TrackObject* t = FirstTrack(m, only, SoundMediaType);
     if (!t) return invalidTrack;
     Pcm16 pcm;
     if (OSErr error = SoundOf(*t, pcm)) return error;
+    Slice(pcm, RangeOf(m, *t, start, duration), t->data.media.timeScale);
     const bool wave = format == FCC("WAVE");
     Output out;
     if (!out.Open(wave ? "wav" : "aiff", path)) return ioErr;
@@ -280,6 +315,7 @@ struct Mp4Track {
     Coded encoder;
     bool rawVideo = false;
     bool pcm = false;
+    MediaRange range;
 };
 
 bool CopyCodec(TrackObject& t, AVCodecParameters* p) {
@@ -375,6 +411,7 @@ OSErr CodeRawVideo(Mp4Track& m, AVFormatContext* f) {
         uint64_t start = 0;
         uint32_t duration = 0;
         table.SampleTiming(i, start, duration);
+        if (!m.range.Holds(int64_t(start))) continue;
         if ((error = ReadSample(*t.media, i, sample)) != noErr) break;
         const int rowBytes = int(sample.size() / size_t(height));
         if (rowBytes < width * depth / 8) {
@@ -385,7 +422,7 @@ OSErr CodeRawVideo(Mp4Track& m, AVFormatContext* f) {
         const int stride[1] = {rowBytes};
         av_frame_make_writable(frame);
         sws_scale(sws, src, stride, 0, height, frame->data, frame->linesize);
-        frame->pts = int64_t(start);
+        frame->pts = int64_t(start) - m.range.begin;
         error = Drain(m.encoder.fContext, f, m.stream, frame);
     }
     if (error == noErr) error = Drain(m.encoder.fContext, f, m.stream, nullptr);
@@ -398,6 +435,7 @@ OSErr CodeRawVideo(Mp4Track& m, AVFormatContext* f) {
 OSErr CodePcm(Mp4Track& m, AVFormatContext* f) {
     Pcm16 pcm;
     if (OSErr error = SoundOf(*m.track, pcm)) return error;
+    Slice(pcm, m.range, m.track->data.media.timeScale);
     AVCodecContext* c = m.encoder.fContext;
     const int frameSize = c->frame_size > 0 ? c->frame_size : 1024;
     AVFrame* frame = av_frame_alloc();
@@ -436,10 +474,11 @@ OSErr CopySamples(Mp4Track& m, AVFormatContext* f) {
         uint64_t start = 0;
         uint32_t duration = 0;
         table.SampleTiming(i, start, duration);
+        if (!m.range.Holds(int64_t(start))) continue;
         if ((error = ReadSample(*t.media, i, sample)) != noErr) break;
         av_new_packet(p, int(sample.size()));
         std::memcpy(p->data, sample.data(), sample.size());
-        p->pts = p->dts = av_rescale_q(int64_t(start), mediaBase, m.stream->time_base);
+        p->pts = p->dts = av_rescale_q(int64_t(start) - m.range.begin, mediaBase, m.stream->time_base);
         p->duration = av_rescale_q(int64_t(duration), mediaBase, m.stream->time_base);
         const bool sync = !table.hasSyncTable ||
                           std::binary_search(table.syncSamples.begin(), table.syncSamples.end(), i + 1);
@@ -452,7 +491,8 @@ OSErr CopySamples(Mp4Track& m, AVFormatContext* f) {
     return error;
 }
 
-OSErr WriteMpeg4(const std::string& path, MovieObject& movie, Track only, const Progress& progress) {
+OSErr WriteMpeg4(const std::string& path, MovieObject& movie, Track only, TimeValue start, TimeValue duration,
+                 const Progress& progress) {
     Output out;
     if (!out.Open("mp4", path)) return ioErr;
     std::vector<std::unique_ptr<Mp4Track>> tracks;
@@ -463,6 +503,7 @@ OSErr WriteMpeg4(const std::string& path, MovieObject& movie, Track only, const 
         if (type != VideoMediaType && type != SoundMediaType) continue;
         auto m = std::make_unique<Mp4Track>();
         m->track = t.get();
+        m->range = RangeOf(movie, *t, start, duration);
         m->stream = avformat_new_stream(out.fFormat, nullptr);
         if (!m->stream) return memFullErr;
         m->stream->time_base = AVRational{1, int(t->data.media.timeScale)};
@@ -504,8 +545,8 @@ OSErr WriteMpeg4(const std::string& path, MovieObject& movie, Track only, const 
 
 namespace tb {
 
-OSErr ExportMediaFile(OSType format, const FSSpec& file, Movie movie, Track onlyThisTrack, TimeValue,
-                      TimeValue, MovieProgressUPP proc, long refcon) {
+OSErr ExportMediaFile(OSType format, const FSSpec& file, Movie movie, Track onlyThisTrack, TimeValue start,
+                      TimeValue duration, MovieProgressUPP proc, long refcon) {
     MovieObject* m = FindMovie(movie);
     if (!m) return GetMoviesError();
     std::string path;
@@ -514,9 +555,9 @@ OSErr ExportMediaFile(OSType format, const FSSpec& file, Movie movie, Track only
     OSErr error = progress.Report(movieProgressOpen, 0);
     if (error == noErr) {
         if (format == FCC("MPG4"))
-            error = WriteMpeg4(path, *m, onlyThisTrack, progress);
+            error = WriteMpeg4(path, *m, onlyThisTrack, start, duration, progress);
         else if (format == FCC("WAVE") || format == FCC("AIFF"))
-            error = WriteSoundFile(format, path, *m, onlyThisTrack, progress);
+            error = WriteSoundFile(format, path, *m, onlyThisTrack, start, duration, progress);
         else
             error = featureUnsupported;
     }

@@ -57,6 +57,7 @@ OSErr ReadBMPStill(const UInt8* data, size_t size, long index, bool wantPixels, 
     if (ppmH > 0) out->hRes = Fixed(int64_t(ppmH) * 254 * 65536 / 10000);
     if (ppmV > 0) out->vRes = Fixed(int64_t(ppmV) * 254 * 65536 / 10000);
     if (!wantPixels) return noErr;
+    if (!StillPixelsFit(w, long(h))) return memFullErr;
 
     const UInt8* palette = data + 14 + headerSize + (compression == 3 && headerSize < 52 ? 12 : 0);
     uint32_t colours = LE32(data + 46);

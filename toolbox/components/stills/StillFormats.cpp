@@ -1,4 +1,6 @@
 // The still-image readers by format, and what they share.
+#include <new>
+
 #include "MacErrors.h"
 #include "internal/StillImages.h"
 
@@ -23,18 +25,34 @@ OSErr ReadStill(OSType format, const UInt8* data, size_t size, long index, bool 
     if (!CanReadStill(format)) return cantFindHandler;
     if (!data || size == 0) return codecBadDataErr;
     if (index < 1) return paramErr;
-    switch (format) {
-    case kStillJPEG:
-        return ReadJPEGStill(data, size, index, wantPixels, out);
-    case kStillPNG:
-        return ReadPNGStill(data, size, index, wantPixels, out);
-    case kStillGIF:
-        return ReadGIFStill(data, size, index, wantPixels, out);
-    case kStillTIFF:
-        return ReadTIFFStill(data, size, index, wantPixels, out);
-    default:
-        return ReadBMPStill(data, size, index, wantPixels, out);
+    OSErr error = noErr;
+    try {
+        switch (format) {
+        case kStillJPEG:
+            error = ReadJPEGStill(data, size, index, wantPixels, out);
+            break;
+        case kStillPNG:
+            error = ReadPNGStill(data, size, index, wantPixels, out);
+            break;
+        case kStillGIF:
+            error = ReadGIFStill(data, size, index, wantPixels, out);
+            break;
+        case kStillTIFF:
+            error = ReadTIFFStill(data, size, index, wantPixels, out);
+            break;
+        default:
+            error = ReadBMPStill(data, size, index, wantPixels, out);
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        error = memFullErr;
     }
+    if (error != noErr) out->pixels.clear();
+    return error;
+}
+
+bool StillPixelsFit(long width, long height) {
+    return width > 0 && height > 0 && size_t(width) * size_t(height) <= kMaxStillPixels;
 }
 
 void CompositeOverWhite(std::vector<UInt8>* argb) {

@@ -398,3 +398,25 @@ TEST_F(CImporterStillsTest, PixelFormatsAndRawDataOfAnImporter) {
     EXPECT_EQ(FOUR_CHAR_CODE("2vuy"), format);
     QTMLDisposeHandle(h);
 }
+
+TEST_F(CImporterStillsTest, AnImportersRawDataDecompressIntoAWorldOfItsOwn) {
+    fixtures::StillOptions o;
+    Handle bytes = HandleOf(fixtures::MakeJPEGStill(o));
+    GraphicsImportComponent ci = nullptr;
+    ASSERT_EQ(noErr, CImporterFactory::NewImporterForData(bytes, FOUR_CHAR_CODE("JPEG"), &ci));
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(noErr, DrawIntoAndGetGWorldFromGraphicsImporter(ci, &world));
+    ASSERT_NE(nullptr, world);
+    fWorld = world;
+    PixMapHandle pm = GetGWorldPixMap(world);
+    EXPECT_EQ(32, (**pm).bounds.right - (**pm).bounds.left);
+    EXPECT_EQ(16, (**pm).bounds.bottom - (**pm).bounds.top);
+    const int bytesPerPixel = (**pm).pixelSize / 8;
+    const UInt8* base = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
+    const UInt8* red = base + 4 * GetPixRowBytes(pm) + 8 * bytesPerPixel + (bytesPerPixel == 4 ? 1 : 0);
+    EXPECT_NEAR(255, red[0], 40);
+    EXPECT_NEAR(0, red[2], 40);
+    EXPECT_EQ(paramErr, DrawIntoAndGetGWorldFromGraphicsImporter(nullptr, &world));
+    CImporterFactory::DestroyImporter(ci);
+    DisposeHandle(bytes);
+}

@@ -85,6 +85,30 @@ TEST_F(MediaExportTest, UncompressedFramesAreCodedAsMpegFourVisual) {
     EXPECT_EQ(0, KV_FreeMovie(&movie));
 }
 
+TEST_F(MediaExportTest, ExportersWriteOnlyTheMoviesSegment) {
+    std::ofstream(Posix("tone.wav"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(fixtures::WaveBytes(1, 8000, 8000).data()), 16044);
+    Make("clip.avi", "-f lavfi -i testsrc=size=32x32:rate=10:duration=1 -c:v mjpeg");
+    Import("tone.wav");
+    Import("clip.avi");
+    struct Case {
+        const char* exporter;
+        const char* file;
+    } cases[] = {{"WAVE", "half.wav"}, {"MPG4", "half.mp4"}};
+    for (const Case& c : cases) {
+        ComponentInstance exporter = nullptr;
+        ASSERT_EQ(noErr, OpenAComponent(Exporter(c.exporter), &exporter));
+        CTextBlock path(FullPath(c.file).c_str());
+        FSSpec spec;
+        EXPECT_EQ(fnfErr, CTextBlockToFSSpec(&path, &spec));
+        path.SetLength(0);
+        EXPECT_EQ(noErr, MovieExportToFile(exporter, &spec, fObject->fMovie, nullptr, 150, 300))
+            << c.exporter;
+        CloseComponent(exporter);
+        EXPECT_NEAR(0.5, fixtures::ProbeDuration(Posix(c.file)), 0.12) << c.exporter << ": 300 of 600 units";
+    }
+}
+
 TEST_F(MediaExportTest, AMovieWithoutSoundExportsNoSoundFile) {
     AddMediaTrack(VideoMediaType, 2, 300);
     EXPECT_NE(0, Export("WAVE", "out.wav"));

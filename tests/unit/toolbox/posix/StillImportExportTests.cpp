@@ -473,3 +473,29 @@ TEST_F(StillTest, AnImporterInputKeepsItsDepthAndResolution) {
     EXPECT_NEAR(144.0, (**desc).vRes / 65536.0, 1.0);
     DisposeHandle(reinterpret_cast<Handle>(desc));
 }
+
+TEST_F(StillTest, CorruptedBytesNeverCrashTheReaders) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        StillOptions o;
+        o.images = 2;
+        const std::vector<uint8_t> whole = f.make(o);
+        for (int round = 0; round < 60; ++round) {
+            std::vector<uint8_t> bytes = whole;
+            const int changes = 1 + int(next() % 8);
+            for (int i = 0; i < changes; ++i)
+                bytes[next() % bytes.size()] = uint8_t(next());
+            if (round % 3 == 0) bytes.resize(1 + next() % bytes.size());
+            ComponentInstance gi = Open(f.subtype, bytes);
+            unsigned long count = 0;
+            if (GraphicsImportGetImageCount(gi, &count) == noErr && count > 1)
+                GraphicsImportSetImageIndex(gi, count);
+            Draw(gi); // any answer but a crash
+        }
+    }
+}

@@ -90,6 +90,10 @@ OSErr ReadGIFStill(const UInt8* data, size_t size, long index, bool wantPixels, 
             if (b.Function == COMMENT_EXT_FUNC_CODE && b.ByteCount > 0)
                 out->metadata.push_back({kComment, std::vector<UInt8>(b.Bytes, b.Bytes + b.ByteCount)});
         }
+    if (wantPixels && !StillPixelsFit(gif->SWidth, gif->SHeight)) {
+        DGifCloseFile(gif, &error);
+        return memFullErr;
+    }
     if (wantPixels) {
         std::vector<UInt8> canvas(size_t(gif->SWidth) * size_t(gif->SHeight) * 4, 0), before;
         for (int i = 0; i < int(index); ++i) {

@@ -94,6 +94,10 @@ OSErr ReadJPEGStill(const UInt8* data, size_t size, long index, bool wantPixels,
         jpeg_destroy_decompress(&cinfo);
         return noErr;
     }
+    if (!StillPixelsFit(long(cinfo.image_width), long(cinfo.image_height))) {
+        jpeg_destroy_decompress(&cinfo);
+        return memFullErr;
+    }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&cinfo);

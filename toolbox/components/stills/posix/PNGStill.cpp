@@ -109,6 +109,10 @@ OSErr ReadPNGStill(const UInt8* data, size_t size, long index, bool wantPixels, 
         png_destroy_read_struct(&png, &info, nullptr);
         return noErr;
     }
+    if (!StillPixelsFit(long(w), long(h))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return memFullErr;
+    }
     // Whatever the file holds becomes 8-bit ARGB.
     png_set_expand(png);
     png_set_strip_16(png);

@@ -143,6 +143,10 @@ OSErr ReadTIFFStill(const UInt8* data, size_t size, long index, bool wantPixels,
     AddText(tif, TIFFTAG_COPYRIGHT, 0xA9637079, out);              // '©cpy'
     AddText(tif, TIFFTAG_SOFTWARE, 0xA9737772, out);               // '©swr'
     AddText(tif, TIFFTAG_DATETIME, 0xA9646179, out);               // '©day'
+    if (wantPixels && !StillPixelsFit(long(w), long(h))) {
+        TIFFClose(tif);
+        return memFullErr;
+    }
     if (wantPixels) {
         std::vector<uint32_t> raster(size_t(w) * h);
         if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
