@@ -134,7 +134,8 @@ TEST_F(PlacementTest, TheAreaDrawsThroughQuickTimesPortForItsWindow) {
     CloseArea();
     EXPECT_EQ(0, TBQTML_LivePortAssociations());
 }
-#else
+#endif
+
 // The window's pixel at a point of its port.
 UInt32 PixelAt(WindowRef window, short v, short h) {
     PixMapHandle pm = GetPortPixMap(GetWindowPort(window));
@@ -157,6 +158,5 @@ TEST_F(PlacementTest, TheDrawnWindowHoldsTheFrameInTheMovieAndTheBarBelowIt) {
     EXPECT_NE(0xFFFFFFu, bar) << "the bar is drawn";
     EXPECT_NE(0xFF0000u, PixelAt(fForm->Window(), 130, 80)) << "nothing beside the movie";
 }
-#endif
 
 } // namespace

@@ -88,6 +88,33 @@ TEST_F(MovieAreaScriptTest, AClickOnTheMoviePlaysItAndIdleTicksMoveItsTime) {
     EXPECT_NE(std::string::npos, fOut.str().find("POST CLICK(5;5)\n  (no area there)\n")) << fOut.str();
 }
 
+TEST_F(MovieAreaScriptTest, TheWindowFileShowsTheMoviesFrameAndTheControllerBelowIt) {
+    ASSERT_TRUE(Run(kForm + "IDLE\n"
+                            "WRITE WINDOW FILE(\"@DIR@w.png\")\n"))
+        << fErr.str();
+    kvh::HostImage image;
+    std::string error;
+    ASSERT_TRUE(kvh::ReadImageFile(Posix("w.png"), image, error)) << error << "\n" << fOut.str();
+    ASSERT_EQ(360, image.width);
+    ASSERT_EQ(300, image.height);
+    auto rgb = [&](int x, int y) {
+        const UInt8* p = image.Pixel(x, y);
+        return UInt32(p[0]) << 16 | UInt32(p[1]) << 8 | p[2];
+    };
+    // The movie's box is (90, 72)-(250, 192) of the window, the bar under it.
+    const struct {
+        int x, y;
+        bool red;
+        const char* what;
+    } cases[] = {{170, 130, true, "the first frame"},        {90, 72, true, "the box's top left"},
+                 {249, 191, true, "the box's bottom right"}, {80, 130, false, "beside the movie"},
+                 {170, 60, false, "above the movie"},        {92, 194, false, "the play button"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.red, rgb(c.x, c.y) == 0xFF0000u) << c.what << " " << std::hex << rgb(c.x, c.y);
+    EXPECT_NE(0xFFFFFFu, rgb(92, 194)) << "the bar is drawn";
+    EXPECT_EQ(0xFFFFFFu, rgb(5, 5)) << "the form's background";
+}
+
 TEST_F(MovieAreaScriptTest, KeysReachTheControllerOfTheFocusedArea) {
     // The right arrow steps one frame forward once keys are on.
     ASSERT_TRUE(Run(kForm + "$e:=KV_SetKeysEnabled($area;1)\n"

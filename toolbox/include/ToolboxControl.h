@@ -7,6 +7,9 @@
 #include "Movies.h"
 #include "Navigation.h"
 
+// Told of a native window whose host window's pixels moved or went.
+typedef void (*TBNativeSurfaceProc)(void* nativeWindow);
+
 #define TB_FUNCTION TB_DECLARE
 #include "lists/Control.inc"
 #undef TB_FUNCTION

@@ -24,4 +24,5 @@ void ResetAppleEvents();
 void ResetNavigation();
 // QuickTime and its components (on win32 they live in QTMLGLUE.DLL, which resets its own).
 void ResetQuickTimeLayer();
+void ResetPortAssociations(); // QuickTime for Windows' ports of native windows
 } // namespace tb

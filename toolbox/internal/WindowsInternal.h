@@ -47,6 +47,7 @@ struct OpaqueWindowPtr {
     std::vector<ControlRef> controls; // in creation order; the last is on top
     DialogRef dialog = nullptr;
     OpaqueEventTargetRef* target = nullptr;
+    void* nativeWindow = nullptr; // the native window the host shows this window in
 };
 
 struct OpaqueControlRef {
@@ -95,6 +96,8 @@ DialogRef LiveDialog(DialogRef dialog);
 const std::vector<WindowRef>& WindowList(); // front to back
 // Windows builds: each window's record (kind, next window) and the list head brought up to date.
 void SyncWindowRecords();
+// Tells the watcher of native surfaces that this window's pixels moved or went (NativeSurfaces.cpp).
+void NativeSurfaceChanged(WindowRef window);
 // The frontmost visible window with a pending update, or null.
 WindowRef WindowNeedingUpdate();
 short MenuBarHeight();

@@ -6,5 +6,6 @@ void ResetQuickTimeLayer() {
     ResetComponents();
     ResetQuickTime();
     ResetQTMLFileDialogs();
+    ResetPortAssociations();
 }
 } // namespace tb

@@ -119,6 +119,14 @@ void ResetWindows() {
     ResetMenus();
 }
 
+// The window a reference names: the window, or its port, which stands for it as the windows of the
+// Windows host library begin with their port.
+WindowRef WindowOrItsPort(WindowRef window) {
+    if (LiveWindow(window)) return window;
+    GrafPtr port = LivePort(reinterpret_cast<GrafPtr>(window));
+    return port && port->kind == PortKind::Window ? port->window : nullptr;
+}
+
 } // namespace tb
 
 using tb::LiveWindow;
@@ -199,6 +207,7 @@ void DisposeWindow(WindowRef window) {
     std::vector<WindowRef>& list = tb::State().windows;
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
     tb::SyncWindowRecords();
+    tb::NativeSurfaceChanged(window);
     tb::DisposePortRecord(window->port);
     window->magic = 0;
     delete window;
@@ -251,7 +260,8 @@ void HiliteWindow(WindowRef window, Boolean fHilite) {
 }
 
 Boolean IsWindowHilited(WindowRef window) {
-    return LiveWindow(window) && window->hilited;
+    window = tb::WindowOrItsPort(window);
+    return window && window->hilited;
 }
 
 WindowRef FrontWindow(void) {
@@ -315,6 +325,7 @@ void SizeWindow(WindowRef window, short w, short h, Boolean fUpdate) {
                            RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
     }
     if (oldPixels) DisposeHandle(oldPixels);
+    tb::NativeSurfaceChanged(window);
     port->visRgn = tb::RectBands(port->portRect);
     window->updateRgn = tb::CombineBands(window->updateRgn, tb::RectBands(port->portRect), tb::RgnOp::Sect);
     if (fUpdate) {
@@ -345,7 +356,8 @@ Rect* GetWindowPortBounds(WindowRef window, Rect* bounds) {
 }
 
 OSStatus GetWindowBounds(WindowRef window, WindowRegionCode regionCode, Rect* globalBounds) {
-    if (!LiveWindow(window)) return errInvalidWindowPtr;
+    window = tb::WindowOrItsPort(window);
+    if (!window) return errInvalidWindowPtr;
     if (!globalBounds) return paramErr;
     switch (regionCode) {
     case kWindowContentRgn:
@@ -380,7 +392,8 @@ OSStatus SetWindowBounds(WindowRef window, WindowRegionCode regionCode, const Re
 }
 
 OSStatus GetWindowRegion(WindowRef window, WindowRegionCode inRegionCode, RgnHandle ioWinRgn) {
-    if (!LiveWindow(window)) return errInvalidWindowPtr;
+    window = tb::WindowOrItsPort(window);
+    if (!window) return errInvalidWindowPtr;
     if (!ioWinRgn) return paramErr;
     if (inRegionCode == kWindowUpdateRgn) {
         tb::Bands global =

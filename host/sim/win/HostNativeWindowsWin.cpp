@@ -2,6 +2,7 @@
 // hidden frame window, as the host's windows are children of its main window.
 #include <windows.h>
 
+#include "ToolboxControl.h"
 #include "host/sim/HostInternal.h"
 
 namespace kvh {
@@ -37,6 +38,7 @@ SInt16 AnswerNativeWindow(HostImpl& host, CallFields& f, FDEngineBlock*) {
     auto it = host.nativeWindows.find(port);
     if (it != host.nativeWindows.end()) {
         f.handle = it->second;
+        TBWindows_SetNativeWindow(CGrafPtr(port), it->second);
         return noErr;
     }
     HWND frame = Frame(host);
@@ -45,6 +47,8 @@ SInt16 AnswerNativeWindow(HostImpl& host, CallFields& f, FDEngineBlock*) {
                                GetModuleHandleA(nullptr), nullptr);
     if (!child) return -1;
     host.nativeWindows[port] = child;
+    // The window's pixels are what the native window shows: QuickTime's port for it draws there.
+    TBWindows_SetNativeWindow(CGrafPtr(port), child);
     f.handle = child;
     return noErr;
 }

@@ -279,3 +279,35 @@ TEST_F(WindowTest, CancelKeysAreUserCancelEvents) {
 }
 
 } // namespace
+
+namespace {
+
+// The Windows host library's windows begin with their port: a window's port names the window in the
+// calls that read its place, regions and hilite state.
+TEST_F(WindowTest, AWindowsPortStandsForTheWindowWhereItsPlaceIsRead) {
+    WindowRef w = Make(50, 60, 150, 110);
+    WindowRef byPort = reinterpret_cast<WindowRef>(GetWindowPort(w));
+    Rect direct, viaPort;
+    ASSERT_EQ(noErr, GetWindowBounds(w, kWindowContentRgn, &direct));
+    ASSERT_EQ(noErr, GetWindowBounds(byPort, kWindowContentRgn, &viaPort));
+    EXPECT_TRUE(EqualRect(&direct, &viaPort));
+    RgnHandle region = NewRgn();
+    ASSERT_EQ(noErr, GetWindowRegion(byPort, kWindowContentRgn, region));
+    GetRegionBounds(region, &viaPort);
+    EXPECT_TRUE(EqualRect(&direct, &viaPort));
+    HiliteWindow(w, true);
+    EXPECT_TRUE(IsWindowHilited(byPort));
+    // Neither a dead window nor another kind of port names a window.
+    GWorldPtr world = nullptr;
+    Rect box = MakeRect(0, 0, 10, 10);
+    ASSERT_EQ(noErr, NewGWorld(&world, 32, &box, nullptr, nullptr, 0));
+    EXPECT_EQ(errInvalidWindowPtr,
+              GetWindowRegion(reinterpret_cast<WindowRef>(world), kWindowContentRgn, region));
+    DisposeGWorld(world);
+    DisposeWindow(w);
+    EXPECT_EQ(errInvalidWindowPtr, GetWindowBounds(byPort, kWindowContentRgn, &viaPort));
+    EXPECT_FALSE(IsWindowHilited(byPort));
+    DisposeRgn(region);
+}
+
+} // namespace

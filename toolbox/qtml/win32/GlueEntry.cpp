@@ -12,6 +12,7 @@
 #include "QuickTimeComponents.h"
 #include "QuickTimeVR.h"
 #include "StdCompression.h"
+#include "ToolboxControl.h"
 #include "internal/Reset.h"
 
 extern "C" long __InitQTMLGlue(QTMLGlueTable* table) {
@@ -40,6 +41,8 @@ extern "C" long __InitQTMLGlue(QTMLGlueTable* table) {
 
 extern "C" long __DeinitQTMLGlue(void) {
     ExitMovies();
+    // The host's window manager must not call into a glue that may be unloaded next.
+    TBWindows_WatchNativeSurfaces(nullptr);
     return noErr;
 }
 
