@@ -354,10 +354,7 @@ OSErr COffscreenUtils::OffscreenToPict(PicHandle* picture, GWorldPtr world, cons
     return error;
 }
 
-OSErr COffscreenUtils::GetThumbnail(PicHandle* picture, GWorldPtr source, short width, short height,
-                                    short depth, const RGBColor* background, const Rect* part) {
-    *picture = nullptr;
-    if (!source || width < 0 || height < 0) return paramErr;
+bool COffscreenUtils::IsThumbnailDepth(short depth) {
     switch (depth) {
     case 0:
     case 1:
@@ -370,10 +367,22 @@ OSErr COffscreenUtils::GetThumbnail(PicHandle* picture, GWorldPtr source, short 
     case 34:
     case 36:
     case 40:
-        break;
+        return true;
     default:
-        return OSErr(-157); // an unsupported depth
+        return false;
     }
+}
+
+bool COffscreenUtils::SameOffscreenDepth(short a, short b) {
+    auto norm = [](short d) { return d == 24 ? short(32) : d; };
+    return norm(a) == norm(b);
+}
+
+OSErr COffscreenUtils::GetThumbnail(PicHandle* picture, GWorldPtr source, short width, short height,
+                                    short depth, const RGBColor* background, const Rect* part) {
+    *picture = nullptr;
+    if (!source || width < 0 || height < 0) return paramErr;
+    if (!IsThumbnailDepth(depth)) return OSErr(-157); // an unsupported depth
     PixMapHandle pixels = QTMLGetGWorldPixMap(source);
     SQTMLPixelsState state(source);
     if (!QTMLLockPixels(pixels)) return paramErr;

@@ -50,6 +50,10 @@ public:
                               const RGBColor* background, const Rect* part);
     static OSErr InvertOffscreen(GWorldPtr world, const Rect* part, Boolean temporaryFirst);
     static short GetImageDepth(ImageDescriptionHandle description);
+    // The depth codes a thumbnail can be made at (0: the source's own).
+    static bool IsThumbnailDepth(short depth);
+    // Whether two depth codes make the same offscreen (24 and 32 bits are one).
+    static bool SameOffscreenDepth(short a, short b);
     static Boolean PixelsAreInMemory(GWorldPtr world);
     static Boolean PixelsAreInMemory(PixMapHandle pixels);
     static Boolean GetPixelsPurgeable(GWorldPtr world);

@@ -18,31 +18,6 @@ constexpr OSErr kDepthErr = -157;
 constexpr short kDitherCopy = 64;
 constexpr Fixed k72dpi = 0x00480000;
 
-bool ThumbnailDepth(short depth) {
-    switch (depth) {
-    case 0:
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-    case 34:
-    case 36:
-    case 40:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// 24 and 32 bits are the same depth here.
-bool SameDepth(short a, short b) {
-    auto norm = [](short d) { return d == 24 ? short(32) : d; };
-    return norm(a) == norm(b);
-}
-
 // Locks the pixels of a world for a scope, putting their state back after.
 class SLockedPixels {
 public:
@@ -372,7 +347,7 @@ OSErr COffscreen::CreateThumbnail(COffscreen** thumbnail, short maxWidth, short 
     if (!thumbnail) return paramErr;
     *thumbnail = nullptr;
     if (maxWidth < 0 || maxHeight < 0) return paramErr;
-    if (!ThumbnailDepth(depth)) return kDepthErr;
+    if (!COffscreenUtils::IsThumbnailDepth(depth)) return kDepthErr;
     if (!world || !givenDesc) return paramErr;
     ImageDescriptionHandle copy = nullptr;
     OSErr error = CopyDescription(givenDesc, &copy);
@@ -382,7 +357,7 @@ OSErr COffscreen::CreateThumbnail(COffscreen** thumbnail, short maxWidth, short 
     CalcThumbnailSize(width, height, (*copy)->hRes, (*copy)->vRes, maxWidth, maxHeight, &w, &h, &hScale,
                       &vScale);
     COffscreen* made = new COffscreen();
-    if (depth != 0 && !SameDepth(depth, (*copy)->depth)) {
+    if (depth != 0 && !COffscreenUtils::SameOffscreenDepth(depth, (*copy)->depth)) {
         error = made->Create(long(depth), w, h, true);
     } else {
         (*copy)->hRes = (*copy)->vRes = k72dpi;
@@ -466,7 +441,7 @@ OSErr COffscreen::GetThumbnail(COffscreen** thumbnail, short boxWidth, short box
     Rect destination = {short(y - top), short(x - left), short(y - top + fullH), short(x - left + fullW)};
     COffscreen* made = new COffscreen();
     OSErr error;
-    if (depth != 0 && !SameDepth(depth, (*madeDesc)->depth)) {
+    if (depth != 0 && !COffscreenUtils::SameOffscreenDepth(depth, (*madeDesc)->depth)) {
         error = made->Create(long(depth), w, h, true);
     } else {
         ImageDescriptionHandle copy = nullptr;

@@ -28,35 +28,11 @@ constexpr OSErr kOwnFile = -48; // dupFNErr: the export would overwrite its own 
 constexpr Fixed k72dpi = 0x00480000;
 constexpr long kDontColorMatch = 8;
 
-bool ThumbnailDepth(short depth) {
-    switch (depth) {
-    case 0:
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-    case 34:
-    case 36:
-    case 40:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool SameDepth(short a, short b) {
-    auto norm = [](short d) { return d == 24 ? short(32) : d; };
-    return norm(a) == norm(b);
-}
-
 // The offscreen a thumbnail is drawn into: of the depth asked, or of the image's own description at
 // 72 dpi.
 OSErr NewThumbnailOffscreen(COffscreen** out, ImageDescriptionHandle description, short depth, short w,
                             short h) {
-    if (depth != 0 && !SameDepth(depth, (*description)->depth))
+    if (depth != 0 && !COffscreenUtils::SameOffscreenDepth(depth, (*description)->depth))
         return COffscreenFactory::NewCOffscreen(out, long(depth), w, h, true);
     (*description)->hRes = (*description)->vRes = k72dpi;
     return COffscreenFactory::NewCOffscreen(out, description, w, h, true);
@@ -81,7 +57,7 @@ OSErr CImporter::GetThumbnail(PicHandle* picture, short boxWidth, short boxHeigh
     if (!picture) return paramErr;
     *picture = nullptr;
     if (boxWidth < 0 || boxHeight < 0) return paramErr;
-    if (!ThumbnailDepth(depth)) return kDepthErr;
+    if (!COffscreenUtils::IsThumbnailDepth(depth)) return kDepthErr;
     ImageDescriptionHandle description = nullptr;
     OSErr error = GetImageDesc(&description);
     if (error != noErr) return error;
@@ -144,7 +120,7 @@ OSErr CImporter::CreateThumbnailStd(COffscreen** thumbnail, short maxWidth, shor
     if (!thumbnail) return paramErr;
     *thumbnail = nullptr;
     if (maxWidth < 0 || maxHeight < 0) return paramErr;
-    if (!ThumbnailDepth(depth)) return kDepthErr;
+    if (!COffscreenUtils::IsThumbnailDepth(depth)) return kDepthErr;
     if (quality == 0) quality = 512;
     ImageDescriptionHandle description = nullptr;
     OSErr error = GetImageDesc(&description);

@@ -575,7 +575,7 @@ TEST(HostEntryWithoutHost, EntriesAnswerMinusOneWhenNoSimulatorIsLive) {
     ParameterBlock pb{};
     FDEngineBlock eb{};
     { kvh::HostSim gone; }
-    if (kvh::HostSim::Current()) GTEST_SKIP() << "another simulator is live";
+    ASSERT_EQ(nullptr, kvh::HostSim::Current()) << "no simulator outlives its test";
     EXPECT_EQ(-1, kvh_HostEntry(23, &pb));
     EXPECT_EQ(-1, kvh_HostEntry11(-23, &eb));
     EXPECT_EQ(0, pb.param1);

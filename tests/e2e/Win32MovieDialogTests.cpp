@@ -23,7 +23,7 @@ fixtures::Bytes SmallMovie() {
 
 class Win32MovieDialogTest : public MovieTest {
 protected:
-    // The specification of a file of the folder, which need not exist yet.
+    // The FSSpec of a file of the folder, which need not exist yet.
     FSSpec SpecOf(const std::string& name) {
         FSSpec spec{};
         OSErr error = TBFiles_PathToFSSpec(FullPath(name).c_str(), &spec);
