@@ -340,3 +340,35 @@ TEST_F(OffscreenUtilsTest, PixelsOfAWorldOrAPartRecordedAsAnUncompressedQuickTim
     EXPECT_EQ(nullptr, none);
     QTMLDisposeGWorld(world);
 }
+
+TEST_F(OffscreenUtilsTest, IndexedAndGreyPixelsComeBackInTheirTablesColours) {
+    for (short code : {short(8), short(40), short(4), short(1)}) {
+        GWorldPtr world = nullptr;
+        ASSERT_EQ(noErr, COffscreenUtils::NewQTOffscreen(&world, code, 13, 5, true)) << code;
+        PixMapHandle pixels = QTMLGetGWorldPixMap(world);
+        QTMLLockPixels(pixels);
+        UInt8* base = reinterpret_cast<UInt8*>(QTMLGetPixBaseAddr(pixels));
+        const long rowBytes = QTGetPixMapHandleRowBytes(pixels);
+        for (long i = 0; i < rowBytes * 5; ++i)
+            base[i] = UInt8(i * 37 + 11);
+        PicHandle picture = nullptr;
+        ASSERT_EQ(noErr, COffscreenUtils::CompressOffscreenToPict(&picture, world, nullptr, true)) << code;
+        ASSERT_NE(nullptr, picture);
+        GWorldPtr back = DrawnBack(picture);
+        // QuickDraw's own copy into a 32-bit world gives each index its table's colour.
+        GWorldPtr expected = nullptr;
+        const Rect box = {0, 0, 5, 13};
+        ASSERT_EQ(noErr, QTNewGWorld(&expected, 32, &box, nullptr, nullptr, 0));
+        QTMLLockPixels(QTMLGetGWorldPixMap(expected));
+        QTMLCopyBits(reinterpret_cast<const BitMap*>(*pixels),
+                     reinterpret_cast<const BitMap*>(*QTMLGetGWorldPixMap(expected)), &box, &box, srcCopy,
+                     nullptr);
+        for (long y = 0; y < 5; ++y)
+            for (long x = 0; x < 13; ++x)
+                ASSERT_EQ(PixelOf(expected, x, y), PixelOf(back, x, y)) << code << ": " << x << "," << y;
+        QTMLDisposeGWorld(expected);
+        QTMLDisposeGWorld(back);
+        QTMLKillPicture(picture);
+        QTMLDisposeGWorld(world);
+    }
+}
