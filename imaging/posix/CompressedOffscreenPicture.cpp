@@ -55,9 +55,9 @@ OSErr COffscreenUtils::CompressOffscreenToPict(PicHandle* picture, GWorldPtr wor
     OSErr error = MakeImageDescriptionForPixMap(QTMLGetGWorldPixMap(world), &description);
     if (error != noErr) return error;
     // Always a working copy (of the part, or of the whole world): the recording draws the
-    // decompressed image back onto the pixels it compressed.
+    // decompressed image back onto the pixels it compressed. QuickTime's copy keeps rows of any length.
     GWorldPtr working = nullptr;
-    error = NewOffscreenCopy(&working, world, part, temporaryFirst);
+    error = NewQTOffscreenCopy(&working, world, part, temporaryFirst);
     if (error == noErr) {
         PixMapHandle pixels = QTMLGetGWorldPixMap(working);
         SQTMLPixelsState state(working);

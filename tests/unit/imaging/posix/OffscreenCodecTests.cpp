@@ -67,7 +67,7 @@ GWorldPtr DrawnBack(PicHandle picture) {
     Rect frame = FrameOf(picture);
     OffsetRect(&frame, short(-frame.left), short(-frame.top));
     GWorldPtr world = nullptr;
-    EXPECT_EQ(noErr, NewGWorld(&world, 32, &frame, nullptr, nullptr, 0));
+    EXPECT_EQ(noErr, QTNewGWorld(&world, 32, &frame, nullptr, nullptr, 0));
     SQTMLGWorldSetter current(world, nullptr);
     LockPixels(GetGWorldPixMap(world));
     DrawPicture(picture, &frame);
@@ -139,6 +139,20 @@ TEST_F(OffscreenCodecTest, CompressedPicturesDrawBackCloseToTheirSource) {
     EXPECT_TRUE(std::isinf(PSNR(RGBOf(world, part), RGBOf(back, Rect{0, 0, 16, 32}))));
     DisposeGWorld(back);
     KillPicture(picture);
+
+    // Rows longer than QuickDraw's row-bytes field states.
+    GWorldPtr wide = nullptr;
+    ASSERT_EQ(noErr, COffscreenUtils::NewQTOffscreen(&wide, 32, 4100, 4, true));
+    PaintGradient(wide);
+    ASSERT_EQ(noErr, COffscreenUtils::CompressOffscreenToPict(&picture, wide, 0, codecNormalQuality,
+                                                              FOUR_CHAR_CODE("png "), false, nullptr, true));
+    ASSERT_NE(nullptr, picture);
+    back = DrawnBack(picture);
+    const Rect wideBox = {0, 0, 4, 4100};
+    EXPECT_TRUE(std::isinf(PSNR(RGBOf(wide, wideBox), RGBOf(back, wideBox))));
+    DisposeGWorld(back);
+    KillPicture(picture);
+    DisposeGWorld(wide);
 
     picture = reinterpret_cast<PicHandle>(1);
     EXPECT_EQ(noCodecErr,
