@@ -94,6 +94,10 @@ public:
     OSErr DrawOnOffscreen(COffscreen* offscreen, long quality, long mode, const RGBColor* opColor);
     OSErr GetAsOffscreen(COffscreen** offscreen, short depth);
     OSErr GetAsQTOffscreen(CQTOffscreen** offscreen, short depth);
+    // The importer's raw data decompressed into the object through the importer's matrix (the
+    // description given, else the importer's own; a sequence on the codec when it is a component).
+    OSErr DecompressOnOffscreen(COffscreen* offscreen, ImageDescriptionHandle description, long quality,
+                                short mode, DecompressorComponent codec);
 
     // Thumbnails, export, pictures and names (the Mac build only).
     OSErr GetThumbnail(PicHandle* picture, short boxWidth, short boxHeight, short depth,

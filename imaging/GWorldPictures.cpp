@@ -1,10 +1,12 @@
 // Pictures of graphics worlds: the world's pixel map copied onto itself while a picture records. The
 // world and the picture are QuickTime's, so the recording is done by QuickTime's QuickDraw; the host's
-// form is a copy of it in host memory.
+// form is that picture handed over to host memory with the empty host trailer appended.
 #include "imaging/GWorldPictures.h"
 
 #include "QTML.h"
+#include "framework/utils/ToolboxMisc.h"
 #include "imaging/Handles.h"
+#include "imaging/PictHandover.h"
 
 OSErr QTMLGWorldToQTMLPict(GWorldPtr world, PicHandle* picture) {
     if (*picture) {
@@ -49,12 +51,13 @@ OSErr QTMLGWorldToASIPict(GWorldPtr world, PicHandle* picture) {
     PicHandle recorded = nullptr;
     OSErr error = QTMLGWorldToQTMLPict(world, &recorded);
     if (error != noErr || !recorded) return error;
-    // The copy carries the empty host trailer.
-    error = QTMLPictToASIPict(recorded, picture);
-    QTMLKillPicture(recorded);
-    if (error != noErr && *picture) {
-        KillPicture(*picture);
-        *picture = nullptr;
+    error = HandQTMLPictToHost(&recorded);
+    if (error != noErr) return error;
+    error = AddPictTrailer(recorded, nullptr);
+    if (error != noErr) {
+        KillPicture(recorded);
+        return error;
     }
-    return error;
+    *picture = recorded;
+    return noErr;
 }

@@ -332,6 +332,15 @@ OSErr COffscreenUtils::NewQTOffscreenCopy(GWorldPtr* world, GWorldPtr source, co
     return error;
 }
 
+namespace {
+
+// Whether QuickDraw's 14-bit row-bytes field states the whole rows of the pixel map.
+bool RowBytesFit(PixMapHandle pixels) {
+    return long(UInt16((*pixels)->rowBytes) & 0x3FFF) == QTGetPixMapHandleRowBytes(pixels);
+}
+
+} // namespace
+
 OSErr COffscreenUtils::OffscreenToPict(PicHandle* picture, GWorldPtr world, const Rect* part,
                                        Boolean temporaryFirst) {
     *picture = nullptr;
@@ -344,13 +353,51 @@ OSErr COffscreenUtils::OffscreenToPict(PicHandle* picture, GWorldPtr world, cons
     error = WorkingWorld(world, part, temporaryFirst, &working, &used);
     if (error == noErr) {
         PixMapHandle pixels = QTMLGetGWorldPixMap(working);
-        // Our worlds never outgrow what QuickDraw's row-bytes field can state, so the pixels
-        // are always turned into a picture of a pixel map.
-        SQTMLPixelsState state(working);
-        if (QTMLLockPixels(pixels)) error = PictureOfLockedPixels(working, description, picture);
+        if (RowBytesFit(pixels)) {
+            SQTMLPixelsState state(working);
+            if (QTMLLockPixels(pixels)) error = PictureOfLockedPixels(working, description, picture);
+        } else {
+            error = CompressOffscreenToPict(picture, working, nullptr, temporaryFirst);
+        }
     }
     if (working && working != world) QTMLDisposeGWorld(working);
     QTMLDisposeHandle(reinterpret_cast<Handle>(description));
+    return error;
+}
+
+OSErr COffscreenUtils::CompressOffscreenToPict(PicHandle* picture, GWorldPtr world, const Rect* part,
+                                               Boolean temporaryFirst) {
+    *picture = nullptr;
+    if (!world) return paramErr;
+    GWorldPtr working = nullptr;
+    Rect used;
+    OSErr error = WorkingWorld(world, part, temporaryFirst, &working, &used);
+    if (error != noErr) return error;
+    // The description is of the pixels handed to the decompressor: the part's copy when there is one.
+    ImageDescriptionHandle description = nullptr;
+    PixMapHandle pixels = QTMLGetGWorldPixMap(working);
+    error = MakeImageDescriptionForPixMap(pixels, &description);
+    if (error == noErr) {
+        SQTMLPixelsState state(working);
+        if (QTMLLockPixels(pixels)) {
+            SQTMLGWorldSetter current(working, nullptr);
+            Rect b;
+            QTMLGetPortBounds(working, &b);
+            QTMLClipRect(&b);
+            OpenCPicParams header = {b, (*description)->hRes, (*description)->vRes, -2, 0, 0};
+            if (PicHandle recorded = QTMLOpenCPicture(&header)) {
+                error = DecompressImage(QTMLGetPixBaseAddr(pixels), description, pixels, &b, &b, srcCopy,
+                                        nullptr);
+                QTMLClosePicture();
+                if (error != noErr)
+                    QTMLKillPicture(recorded);
+                else
+                    *picture = recorded;
+            }
+        }
+    }
+    if (description) QTMLDisposeHandle(reinterpret_cast<Handle>(description));
+    if (working != world) QTMLDisposeGWorld(working);
     return error;
 }
 

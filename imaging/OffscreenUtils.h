@@ -46,6 +46,15 @@ public:
                                     Boolean temporaryFirst);
     static OSErr OffscreenToPict(PicHandle* picture, GWorldPtr world, const Rect* part,
                                  Boolean temporaryFirst);
+    // The pixels (or a part) recorded as an uncompressed QuickTime image: the form for worlds whose
+    // rows are longer than a QuickDraw pixel map can state.
+    static OSErr CompressOffscreenToPict(PicHandle* picture, GWorldPtr world, const Rect* part,
+                                         Boolean temporaryFirst);
+    // The pixels compressed by a codec at a depth (0: the world's own) and quality, recorded as a
+    // compressed QuickTime image. The Mac build only.
+    static OSErr CompressOffscreenToPict(PicHandle* picture, GWorldPtr world, short depth, CodecQ quality,
+                                         CodecType codecType, Boolean showProgress, const Rect* part,
+                                         Boolean temporaryFirst);
     static OSErr GetThumbnail(PicHandle* picture, GWorldPtr source, short width, short height, short depth,
                               const RGBColor* background, const Rect* part);
     static OSErr InvertOffscreen(GWorldPtr world, const Rect* part, Boolean temporaryFirst);

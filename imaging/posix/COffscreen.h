@@ -74,6 +74,10 @@ public:
     OSErr Create(long depth, short width, short height, Fixed hRes, Fixed vRes, Boolean purgeable) override;
     OSErr Unpurge(Boolean purgeable) override;
     OSErr CloneSize(CQTOffscreen** clone, short w, short h, Boolean purgeable);
+    // A new offscreen holding the image mapped through the matrix (moved to start at the origin), at
+    // the resolution of the mapped pixels over the mapped points; filled with the colour first when given.
+    virtual OSErr TransformByMatrix(CQTOffscreen** transformed, const MatrixRecord* matrix, long quality,
+                                    const RGBColor* fill);
 
 protected:
     COffscreen* NewOfSameClass() override;

@@ -1,7 +1,11 @@
 // The test viewers of importers' images.
 #include "imaging/posix/ImageViewers.h"
 
+#include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
+#include "StdCompression.h"
+#include "imaging/ImagePixelFormats.h"
 #include "platform/mac/MacUtils.h"
 
 namespace {
@@ -17,6 +21,42 @@ MatrixRecord DefaultMatrix(GraphicsImportComponent importer) {
         OSErr(GraphicsImportGetMatrix(importer, &m)) == kNotImplemented)
         m = kIdentity;
     return m;
+}
+
+// One image's raw data decompressed into the window's port through the matrix.
+OSErr DecompressInto(WindowRef window, Handle data, ImageDescriptionHandle description, MatrixRecord* matrix,
+                     DecompressorComponent codec, long method) {
+    CGrafPtr port = GetWindowPort(window);
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(port, nullptr);
+    Rect box;
+    GetPortBounds(port, &box);
+    EraseRect(&box);
+    PixMapHandle pixels = GetPortPixMap(port);
+    const GWorldFlags state = GetPixelsState(pixels);
+    LockPixels(pixels);
+    const long size = long(GetHandleSize(data));
+    OSErr error;
+    if (method == 0) {
+        error = FDecompressImage(*data, description, pixels, nullptr, matrix, srcCopy, nullptr, nullptr,
+                                 nullptr, codecHighQuality, codec, size, nullptr, nullptr);
+    } else {
+        ImageSequence sequence = 0;
+        error = DecompressSequenceBeginS(&sequence, description, nullptr, 0, port, nullptr, nullptr, matrix,
+                                         srcCopy, nullptr, 0, codecMaxQuality, codec);
+        if (error == noErr) {
+            CodecFlags out = 0;
+            error = DecompressSequenceFrameWhen(sequence, *data, size, 0, &out, nullptr, nullptr);
+            OSErr ended = CDSequenceEnd(sequence);
+            if (error == noErr) error = ended;
+        }
+    }
+    SetPixelsState(pixels, state);
+    if (error == noErr) QDFlushPortBuffer(port, nullptr);
+    SetGWorld(savedPort, savedDevice);
+    return error;
 }
 
 } // namespace
@@ -78,5 +118,51 @@ OSErr CheckImageFile(const FSSpec* file, long mode) {
     error = OSErr(GraphicsImportValidate(importer, &valid));
     if (error == noErr && valid) error = ViewGraphicsImportDraw(importer, mode);
     CloseComponent(importer);
+    return error;
+}
+
+OSErr ViewImageUsingDecompressor(GraphicsImportComponent importer, DecompressorComponent codec, long method) {
+    if (!importer || (method != 0 && method != 1)) return paramErr;
+    unsigned long count = 1, current = 1;
+    GraphicsImportGetImageCount(importer, &count);
+    GraphicsImportGetImageIndex(importer, &current);
+    WindowRef window = nullptr;
+    Handle data = nullptr;
+    OSErr error = noErr;
+    for (unsigned long i = 1; i <= count && error == noErr; ++i) {
+        error = OSErr(GraphicsImportSetImageIndex(importer, i));
+        if (data) {
+            QTMLDisposeHandle(data);
+            data = nullptr;
+        }
+        if (error == noErr) error = GetCompressedPixelDataInHandle(importer, &data);
+        ImageDescriptionHandle description = nullptr;
+        if (error == noErr) error = OSErr(GraphicsImportGetImageDescription(importer, &description));
+        Rect bounds = {0, 0, 0, 0};
+        if (error == noErr) error = OSErr(GraphicsImportGetNaturalBounds(importer, &bounds));
+        MatrixRecord matrix = DefaultMatrix(importer);
+        if (error == noErr) {
+            TransformRect(&matrix, &bounds, nullptr);
+            const short w = short(bounds.right - bounds.left), h = short(bounds.bottom - bounds.top);
+            if (!window) {
+                Rect r = {40, 40, short(40 + h), short(40 + w)};
+                unsigned char title[] = {4, 'T', 'e', 's', 't'};
+                window = NewCWindow(nullptr, &r, title, true, 0, reinterpret_cast<WindowRef>(-1), false, 0);
+                if (!window) error = memFullErr;
+            } else {
+                SizeWindow(window, w, h, true);
+            }
+        }
+        if (error == noErr) {
+            // The image at the window's origin.
+            TranslateMatrix(&matrix, Fixed(-long(bounds.left) * 65536), Fixed(-long(bounds.top) * 65536));
+            error = DecompressInto(window, data, description, &matrix, codec, method);
+        }
+        if (description) QTMLDisposeHandle(reinterpret_cast<Handle>(description));
+        if (error == noErr) WaitUntilButtonIsPressedAndReleased();
+    }
+    GraphicsImportSetImageIndex(importer, current);
+    if (window) DisposeWindow(window);
+    if (data) QTMLDisposeHandle(data);
     return error;
 }

@@ -1,5 +1,10 @@
-// An importer's image drawn into offscreen objects.
+// An importer's image drawn, or its raw data decompressed, into offscreen objects.
+#include "MacMemory.h"
+#include "QTML.h"
+#include "QuickTime.h"
+#include "framework/utils/StateSavers.h"
 #include "imaging/CImporter.h"
+#include "imaging/Handles.h"
 #include "imaging/posix/COffscreen.h"
 
 namespace {
@@ -45,4 +50,69 @@ OSErr CImporter::GetAsOffscreen(COffscreen** offscreen, short depth) {
 OSErr CImporter::GetAsQTOffscreen(CQTOffscreen** offscreen, short depth) {
     if (!offscreen) return paramErr;
     return GetAs(this, offscreen, depth);
+}
+
+namespace {
+
+constexpr CodecQ kSequenceAccuracy = 1023;
+
+// One frame of a decompression sequence on the codec, into the current port.
+OSErr DecompressAsSequence(Handle data, long size, ImageDescriptionHandle description, CGrafPtr port,
+                           MatrixRecord* matrix, short mode, DecompressorComponent codec) {
+    ImageSequence sequence = 0;
+    OSErr error = DecompressSequenceBeginS(&sequence, description, nullptr, 0, port, nullptr, nullptr, matrix,
+                                           mode, nullptr, 0, kSequenceAccuracy, codec);
+    if (error != noErr) return error;
+    CodecFlags out = 0;
+    error = DecompressSequenceFrameWhen(sequence, *data, size, 0, &out, nullptr, nullptr);
+    OSErr ended = CDSequenceEnd(sequence);
+    return error != noErr ? error : ended;
+}
+
+} // namespace
+
+OSErr CImporter::DecompressOnOffscreen(COffscreen* offscreen, ImageDescriptionHandle description,
+                                       long quality, short mode, DecompressorComponent codec) {
+    if (!offscreen) return noErr;
+    if (!importer) return OSErr(0x8001);
+    if (!description) {
+        OSErr error = LoadImageDesc();
+        if (error != noErr) return error;
+        description = imageDesc;
+    }
+    GWorldPtr world = offscreen->GetGWorldPtr();
+    if (!description || !world) return paramErr;
+    unsigned long offset = 0, size = 0;
+    OSErr error = OSErr(GraphicsImportGetDataOffsetAndSize(importer, &offset, &size));
+    if (error != noErr) return error;
+    Handle data = nullptr;
+    error = NewQTMLHandle(&data, Size(size), true);
+    if (error != noErr) return error;
+    QTMLHLock(data);
+    error = OSErr(GraphicsImportReadData(importer, *data, offset, size));
+    if (error == noErr) {
+        PixMapHandle pixels = QTMLGetGWorldPixMap(world);
+        SQTMLPixelsState state(world);
+        if (QTMLLockPixels(pixels)) {
+            SQTMLGWorldSetter current(world, nullptr);
+            const RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF}, black = {0, 0, 0};
+            QTMLRGBBackColor(&white);
+            QTMLRGBForeColor(&black);
+            Rect box;
+            QTMLGetPortBounds(world, &box);
+            QTMLEraseRect(&box);
+            MatrixRecord matrix;
+            SetIdentityMatrix(&matrix);
+            GraphicsImportGetMatrix(importer, &matrix);
+            ComponentDescription known;
+            if (codec && GetComponentInfo(codec, &known, nullptr, nullptr, nullptr) == noErr)
+                error = DecompressAsSequence(data, long(size), description, world, &matrix, mode, codec);
+            else
+                error = FDecompressImage(*data, description, pixels, nullptr, &matrix, mode, nullptr, nullptr,
+                                         nullptr, CodecQ(quality), codec, long(size), nullptr, nullptr);
+        }
+    }
+    QTMLHUnlock(data);
+    QTMLDisposeHandle(data);
+    return error;
 }

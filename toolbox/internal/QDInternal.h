@@ -46,6 +46,10 @@ struct OpaqueGrafPtr {
     tb::Bands* rgnSave = nullptr;
     OpaqueWindowPtr* window = nullptr;
     Point globalOrigin = {0, 0}; // the global point of the port rectangle's top-left corner
+    // QuickTime's worlds may be wider than a pixel map's 14-bit row-bytes field can state: their
+    // whole row bytes are kept here (0 when the field holds them).
+    bool wideRows = false;
+    long longRowBytes = 0;
 };
 
 namespace tb {
@@ -80,6 +84,11 @@ GrafPtr NewPortRecord(PortKind kind);
 void DisposePortRecord(GrafPtr port);
 // Points the pixel map at the port's own storage (after it moved).
 void SyncBaseAddr(GrafPtr port);
+// The bytes of a row of a pixel map: its row-bytes field, or a wide world's whole row bytes.
+long RowBytesOf(const PixMap* pm);
+// NewGWorld for QuickTime, whose worlds may have more row bytes than the pixel map's field holds.
+QDErr NewWideGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* boundsRect, CTabHandle cTable,
+                    GDHandle aGDevice, GWorldFlags flags);
 
 // Pixels of a bit map or pixel map, addressed in its own coordinates (its bounds).
 struct PixelTarget {

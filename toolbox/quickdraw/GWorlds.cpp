@@ -59,7 +59,7 @@ long RowBytesFor(const Rect& r, short depth) {
 }
 
 void FillPixMap(PixMap& p, const Rect& bounds, long rowBytes, short depth, OSType format, CTabHandle table) {
-    p.rowBytes = SInt16(0x8000 | rowBytes);
+    p.rowBytes = SInt16(0x8000 | (rowBytes & 0x3FFF));
     p.bounds = bounds;
     p.pmVersion = 0;
     p.packType = 0;
@@ -86,10 +86,12 @@ OSType FormatCode(short depth) {
 }
 
 // Pixels, table and pixel map for a world of that format; false (and nothing made) when memory runs out.
+// A wide world may have more row bytes than QuickDraw's field holds; `rows` receives them.
 QDErr MakeStorage(const Rect& bounds, const WorldFormat& f, CTabHandle cTable, Handle& pixels,
-                  PixMapHandle& pm) {
+                  PixMapHandle& pm, bool wide = false, long* rows = nullptr) {
     long rowBytes = RowBytesFor(bounds, f.depth);
-    if (rowBytes > 0x3FFE) return paramErr;
+    if (rowBytes > (wide ? 0x3FFFFFFF : 0x3FFE)) return paramErr;
+    if (rows) *rows = rowBytes;
     long height = long(bounds.bottom) - bounds.top;
     pixels = NewHandleClear(Size(rowBytes * height));
     if (!pixels) return memFullErr;
@@ -147,7 +149,48 @@ GrafPtr WorldOf(GWorldPtr world) {
     return p && p->kind == PortKind::GWorld ? p : nullptr;
 }
 
+// Keeps a wide world's whole row bytes when its pixel map's field cannot state them.
+void SetRowBytes(GrafPtr p, long rowBytes) {
+    p->longRowBytes = rowBytes > 0x3FFF ? rowBytes : 0;
+}
+
+QDErr NewWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* boundsRect, CTabHandle cTable,
+               GDHandle aGDevice, GWorldFlags flags, bool wide) {
+    if (!offscreenGWorld) return SetQDError(paramErr), paramErr;
+    *offscreenGWorld = nullptr;
+    WorldFormat f;
+    if (!FormatForDepth(pixelDepth, f)) return SetQDError(cDepthErr), cDepthErr;
+    if (!boundsRect || boundsRect->right <= boundsRect->left || boundsRect->bottom <= boundsRect->top)
+        return SetQDError(paramErr), paramErr;
+    Handle pixels = nullptr;
+    PixMapHandle pm = nullptr;
+    long rows = 0;
+    QDErr err = MakeStorage(*boundsRect, f, cTable, pixels, pm, wide, &rows);
+    if (err == noErr) err = FinishWorld(offscreenGWorld, *boundsRect, pixels, pm, aGDevice, flags);
+    if (err == noErr) {
+        (*offscreenGWorld)->wideRows = wide;
+        SetRowBytes(*offscreenGWorld, rows);
+    }
+    SetQDError(err);
+    return err;
+}
+
 } // namespace
+
+long RowBytesOf(const PixMap* pm) {
+    if (!pm) return 0;
+    const long field = long(UInt16(pm->rowBytes) & 0x3FFF);
+    // A field too short for the map's width belongs to a wide world (or is simply wrong).
+    if (field * 8 >= (long(pm->bounds.right) - pm->bounds.left) * pm->pixelSize) return field;
+    for (GrafPtr p : QD().ports)
+        if (p->longRowBytes && p->pixMap && *p->pixMap == pm) return p->longRowBytes;
+    return field;
+}
+
+QDErr NewWideGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* boundsRect, CTabHandle cTable,
+                    GDHandle aGDevice, GWorldFlags flags) {
+    return NewWorld(offscreenGWorld, pixelDepth, boundsRect, cTable, aGDevice, flags, true);
+}
 
 } // namespace tb
 
@@ -155,18 +198,7 @@ using tb::WorldFormat;
 
 QDErr NewGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* boundsRect, CTabHandle cTable,
                 GDHandle aGDevice, GWorldFlags flags) {
-    if (!offscreenGWorld) return tb::SetQDError(paramErr), paramErr;
-    *offscreenGWorld = nullptr;
-    WorldFormat f;
-    if (!tb::FormatForDepth(pixelDepth, f)) return tb::SetQDError(cDepthErr), cDepthErr;
-    if (!boundsRect || boundsRect->right <= boundsRect->left || boundsRect->bottom <= boundsRect->top)
-        return tb::SetQDError(paramErr), paramErr;
-    Handle pixels = nullptr;
-    PixMapHandle pm = nullptr;
-    QDErr err = tb::MakeStorage(*boundsRect, f, cTable, pixels, pm);
-    if (err == noErr) err = tb::FinishWorld(offscreenGWorld, *boundsRect, pixels, pm, aGDevice, flags);
-    tb::SetQDError(err);
-    return err;
+    return tb::NewWorld(offscreenGWorld, pixelDepth, boundsRect, cTable, aGDevice, flags, false);
 }
 
 QDErr NewGWorldFromPtr(GWorldPtr* offscreenGWorld, OSType pixelFormat, const Rect* boundsRect,
@@ -244,7 +276,8 @@ GWorldFlags UpdateGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rec
     }
     Handle pixels = nullptr;
     PixMapHandle pm = nullptr;
-    QDErr err = tb::MakeStorage(*boundsRect, f, cTable, pixels, pm);
+    long rows = 0;
+    QDErr err = tb::MakeStorage(*boundsRect, f, cTable, pixels, pm, p->wideRows, &rows);
     if (err != noErr) {
         tb::SetQDError(err);
         return gwFlagErr;
@@ -277,6 +310,7 @@ GWorldFlags UpdateGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rec
     p->pixels = pixels;
     if (wasLocked) HLock(pixels);
     tb::SyncBaseAddr(p);
+    tb::SetRowBytes(p, rows);
     p->portRect = *boundsRect;
     p->visRgn = tb::RectBands(*boundsRect);
     if (p->ownsDevice) {
@@ -356,7 +390,7 @@ Ptr GetPixBaseAddr(PixMapHandle pm) {
 }
 
 long GetPixRowBytes(PixMapHandle pm) {
-    return pm && *pm ? long(UInt16((**pm).rowBytes) & 0x3FFF) : 0;
+    return pm && *pm ? tb::RowBytesOf(*pm) : 0;
 }
 
 short GetPixDepth(PixMapHandle pm) {

@@ -43,7 +43,7 @@ bool TargetFromBits(const BitMap* bits, PixelTarget& t) {
     t.bounds = bits->bounds;
     if (UInt16(bits->rowBytes) & 0x8000) {
         const PixMap* pm = reinterpret_cast<const PixMap*>(bits);
-        t.rowBytes = long(UInt16(pm->rowBytes) & 0x3FFF);
+        t.rowBytes = RowBytesOf(pm);
         t.depth = pm->pixelSize;
         t.packed24 = pm->pixelFormat == k24RGBPixelFormat;
         if (t.packed24) t.depth = 24;

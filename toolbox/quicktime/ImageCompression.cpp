@@ -49,7 +49,10 @@ OSErr FormatOf(ImageDescriptionHandle desc, ImageFormat& f) {
 // to whole 32-bit words as a pixel map's are.
 size_t DataSizeOf(ImageDescriptionHandle desc, const ImageFormat& f) {
     if ((**desc).dataSize > 0) return size_t((**desc).dataSize);
-    if (f.type == kRaw) return (size_t(f.width) * size_t(f.depth) + 31) / 32 * 4 * size_t(f.height);
+    if (f.type == kRaw) {
+        const size_t bits = size_t(f.depth > 32 ? f.depth - 32 : f.depth); // grey depths count their bits
+        return (size_t(f.width) * bits + 31) / 32 * 4 * size_t(f.height);
+    }
     return 0;
 }
 

@@ -177,5 +177,5 @@ OSErr GetCompressedPixMapInfo(PixMap* pix, ImageDescriptionHandle* desc, Ptr* da
 }
 
 long QTGetPixMapHandleRowBytes(PixMapHandle pm) {
-    return pm && *pm ? long(UInt16((**pm).rowBytes) & 0x3FFF) : 0;
+    return pm && *pm ? tb::RowBytesOf(*pm) : 0;
 }

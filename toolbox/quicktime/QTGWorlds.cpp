@@ -1,6 +1,9 @@
-// QuickTime's offscreens: a pixel format is a depth code (24 is held in 32 bits here).
+// QuickTime's offscreens: a pixel format is a depth code (24 is held in 32 bits here). Unlike
+// QuickDraw's, their rows may be longer than a pixel map's row-bytes field can state
+// (QTGetPixMapHandleRowBytes tells them).
 #include "QuickDraw.h"
 #include "QuickTime.h"
+#include "internal/QDInternal.h"
 
 namespace {
 
@@ -21,7 +24,8 @@ OSErr QTNewGWorld(GWorldPtr* offscreenGWorld, OSType pixelFormat, const Rect* bo
         if (offscreenGWorld) *offscreenGWorld = nullptr;
         return cDepthErr;
     }
-    return NewGWorld(offscreenGWorld, DepthOf(pixelFormat), boundsRect, cTable, aGDevice, FlagsOf(flags));
+    return tb::NewWideGWorld(offscreenGWorld, DepthOf(pixelFormat), boundsRect, cTable, aGDevice,
+                             FlagsOf(flags));
 }
 
 GWorldFlags QTUpdateGWorld(GWorldPtr* offscreenGWorld, OSType pixelFormat, const Rect* boundsRect,

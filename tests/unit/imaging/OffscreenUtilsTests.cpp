@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "MacMemory.h"
 #include "QTML.h"
@@ -46,6 +47,50 @@ bool AllGrey(CTabHandle t) {
         if (c.red != c.green || c.green != c.blue) return false;
     }
     return true;
+}
+
+// A pattern a row's bytes cannot be mistaken in: every pixel its own colour.
+void Paint(GWorldPtr world) {
+    PixMapHandle pixels = QTMLGetGWorldPixMap(world);
+    QTMLLockPixels(pixels);
+    const long rowBytes = QTGetPixMapHandleRowBytes(pixels);
+    UInt8* base = reinterpret_cast<UInt8*>(QTMLGetPixBaseAddr(pixels));
+    const Rect b = (*pixels)->bounds;
+    for (long y = 0; y < b.bottom - b.top; ++y)
+        for (long x = 0; x < b.right - b.left; ++x) {
+            UInt8* p = base + y * rowBytes + x * 4;
+            p[0] = 0xFF, p[1] = UInt8(x), p[2] = UInt8(x >> 8), p[3] = UInt8(y * 40);
+        }
+}
+
+// The pixel (x, y) of a 32-bit world as 0x00RRGGBB.
+UInt32 PixelOf(GWorldPtr world, long x, long y) {
+    PixMapHandle pixels = QTMLGetGWorldPixMap(world);
+    const UInt8* p = reinterpret_cast<const UInt8*>(QTMLGetPixBaseAddr(pixels)) +
+                     y * QTGetPixMapHandleRowBytes(pixels) + x * 4;
+    return UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3];
+}
+
+// The picture drawn into a new QuickTime world of its frame's size.
+GWorldPtr DrawnBack(PicHandle picture) {
+    Rect frame = FrameOf(picture);
+    OffsetRect(&frame, short(-frame.left), short(-frame.top));
+    GWorldPtr world = nullptr;
+    EXPECT_EQ(noErr, QTNewGWorld(&world, 32, &frame, nullptr, nullptr, 0));
+    CGrafPtr port;
+    GDHandle device;
+    QTMLGetGWorld(&port, &device);
+    QTMLSetGWorld(world, nullptr);
+    QTMLLockPixels(QTMLGetGWorldPixMap(world));
+    QTMLDrawPicture(picture, &frame);
+    QTMLSetGWorld(port, device);
+    return world;
+}
+
+bool HoldsRawQuickTimeImage(PicHandle picture) {
+    const char* p = reinterpret_cast<const char*>(*picture);
+    return std::string(p, size_t(QTMLGetHandleSize(reinterpret_cast<Handle>(picture)))).find("raw ") !=
+           std::string::npos;
 }
 
 } // namespace
@@ -231,4 +276,99 @@ TEST_F(OffscreenUtilsTest, QuickTimeOffscreensKeepGreyFormatsAndCountAlpha) {
     QTMLDisposeGWorld(copy);
     QTMLDisposeGWorld(world);
     QTMLDisposeHandle(reinterpret_cast<Handle>(d));
+}
+
+TEST_F(OffscreenUtilsTest, RowsLongerThanQuickDrawStatesBecomeAQuickTimeImage) {
+    // 4100 pixels of 4 bytes: 16400 bytes a row, beyond the 14 bits of a pixel map's field.
+    GWorldPtr wide = nullptr;
+    ASSERT_EQ(noErr, COffscreenUtils::NewQTOffscreen(&wide, 32, 4100, 6, true));
+    PixMapHandle pixels = QTMLGetGWorldPixMap(wide);
+    ASSERT_EQ(16400, QTGetPixMapHandleRowBytes(pixels));
+    EXPECT_NE(16400, long(UInt16((*pixels)->rowBytes) & 0x3FFF));
+    Paint(wide);
+    PicHandle picture = nullptr;
+    ASSERT_EQ(noErr, COffscreenUtils::OffscreenToPict(&picture, wide, nullptr, true));
+    ASSERT_NE(nullptr, picture);
+    Rect frame = FrameOf(picture);
+    const Rect whole = {0, 0, 6, 4100};
+    EXPECT_TRUE(EqualRect(&frame, &whole));
+    EXPECT_TRUE(HoldsRawQuickTimeImage(picture));
+    GWorldPtr back = DrawnBack(picture);
+    for (long y : {0L, 3L, 5L})
+        for (long x : {0L, 255L, 256L, 4099L})
+            EXPECT_EQ(PixelOf(wide, x, y), PixelOf(back, x, y)) << x << "," << y;
+    QTMLDisposeGWorld(back);
+    QTMLKillPicture(picture);
+
+    // A world QuickDraw can state stays a picture of a pixel map.
+    GWorldPtr narrow = nullptr;
+    ASSERT_EQ(noErr, COffscreenUtils::NewQTOffscreen(&narrow, 32, 40, 6, true));
+    ASSERT_EQ(noErr, COffscreenUtils::OffscreenToPict(&picture, narrow, nullptr, true));
+    EXPECT_FALSE(HoldsRawQuickTimeImage(picture));
+    QTMLKillPicture(picture);
+    QTMLDisposeGWorld(narrow);
+    QTMLDisposeGWorld(wide);
+}
+
+TEST_F(OffscreenUtilsTest, PixelsOfAWorldOrAPartRecordedAsAnUncompressedQuickTimeImage) {
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(noErr, COffscreenUtils::NewQTOffscreen(&world, 32, 40, 20, true));
+    Paint(world);
+    struct Case {
+        bool hasPart;
+        Rect part;
+        short left, top, width, height;
+    } cases[] = {{false, {}, 0, 0, 40, 20}, {true, {5, 10, 15, 30}, 10, 5, 20, 10}};
+    for (const Case& c : cases) {
+        PicHandle picture = nullptr;
+        ASSERT_EQ(noErr, COffscreenUtils::CompressOffscreenToPict(&picture, world,
+                                                                  c.hasPart ? &c.part : nullptr, true));
+        ASSERT_NE(nullptr, picture);
+        EXPECT_TRUE(HoldsRawQuickTimeImage(picture));
+        Rect frame = FrameOf(picture);
+        EXPECT_EQ(c.width, frame.right - frame.left);
+        EXPECT_EQ(c.height, frame.bottom - frame.top);
+        GWorldPtr back = DrawnBack(picture);
+        for (long y = 0; y < c.height; y += 3)
+            for (long x = 0; x < c.width; x += 7)
+                EXPECT_EQ(PixelOf(world, c.left + x, c.top + y), PixelOf(back, x, y)) << x << "," << y;
+        QTMLDisposeGWorld(back);
+        QTMLKillPicture(picture);
+    }
+    PicHandle none = reinterpret_cast<PicHandle>(1);
+    EXPECT_EQ(paramErr, COffscreenUtils::CompressOffscreenToPict(&none, nullptr, nullptr, false));
+    EXPECT_EQ(nullptr, none);
+    QTMLDisposeGWorld(world);
+}
+
+TEST_F(OffscreenUtilsTest, IndexedAndGreyPixelsComeBackInTheirTablesColours) {
+    for (short code : {short(8), short(40), short(4), short(1)}) {
+        GWorldPtr world = nullptr;
+        ASSERT_EQ(noErr, COffscreenUtils::NewQTOffscreen(&world, code, 13, 5, true)) << code;
+        PixMapHandle pixels = QTMLGetGWorldPixMap(world);
+        QTMLLockPixels(pixels);
+        UInt8* base = reinterpret_cast<UInt8*>(QTMLGetPixBaseAddr(pixels));
+        const long rowBytes = QTGetPixMapHandleRowBytes(pixels);
+        for (long i = 0; i < rowBytes * 5; ++i)
+            base[i] = UInt8(i * 37 + 11);
+        PicHandle picture = nullptr;
+        ASSERT_EQ(noErr, COffscreenUtils::CompressOffscreenToPict(&picture, world, nullptr, true)) << code;
+        ASSERT_NE(nullptr, picture);
+        GWorldPtr back = DrawnBack(picture);
+        // QuickDraw's own copy into a 32-bit world gives each index its table's colour.
+        GWorldPtr expected = nullptr;
+        const Rect box = {0, 0, 5, 13};
+        ASSERT_EQ(noErr, QTNewGWorld(&expected, 32, &box, nullptr, nullptr, 0));
+        QTMLLockPixels(QTMLGetGWorldPixMap(expected));
+        QTMLCopyBits(reinterpret_cast<const BitMap*>(*pixels),
+                     reinterpret_cast<const BitMap*>(*QTMLGetGWorldPixMap(expected)), &box, &box, srcCopy,
+                     nullptr);
+        for (long y = 0; y < 5; ++y)
+            for (long x = 0; x < 13; ++x)
+                ASSERT_EQ(PixelOf(expected, x, y), PixelOf(back, x, y)) << code << ": " << x << "," << y;
+        QTMLDisposeGWorld(expected);
+        QTMLDisposeGWorld(back);
+        QTMLKillPicture(picture);
+        QTMLDisposeGWorld(world);
+    }
 }

@@ -1,11 +1,14 @@
 // Rectangle-and-matrix transforms and pictures of graphics worlds.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "FixMath.h"
 #include "MacMemory.h"
 #include "QuickTime.h"
 #include "QTML.h"
 #include "ToolboxControl.h"
+#include "framework/utils/ToolboxMisc.h"
 #include "imaging/GWorldPictures.h"
 #include "imaging/RectAndMatrix.h"
 
@@ -110,6 +113,57 @@ TEST(GWorldPictures, AWorldBecomesAPictureOfItsBounds) {
     EXPECT_EQ(nullptr, none) << "the old picture is disposed first";
     QTMLDisposeGWorld(world);
     EXPECT_EQ(before, live());
+    TBControl_Reset();
+}
+
+// The host's picture is the recorded PICT, its header in the host's order, then the empty trailer.
+TEST(GWorldPictures, TheHostPictureEndsInTheEmptyTrailer) {
+    TBControl_Reset();
+    GWorldPtr world = nullptr;
+    Rect bounds = R(0, 0, 3, 5);
+    ASSERT_EQ(0, QTMLNewGWorld(&world, 32, &bounds, nullptr, nullptr, 0));
+    PicHandle qt = nullptr;
+    ASSERT_EQ(noErr, QTMLGWorldToQTMLPict(world, &qt));
+    const Size n = QTMLGetHandleSize(reinterpret_cast<Handle>(qt));
+    PicHandle host = nullptr;
+    ASSERT_EQ(noErr, QTMLGWorldToASIPict(world, &host));
+    ASSERT_EQ(n + 6, GetHandleSize(reinterpret_cast<Handle>(host)));
+    const UInt8* h = reinterpret_cast<const UInt8*>(*host);
+    const UInt8* q = reinterpret_cast<const UInt8*>(*qt);
+    EXPECT_EQ(0x00, h[n - 2]);
+    EXPECT_EQ(0xFF, h[n - 1]) << "the end of the picture, then the trailer";
+    for (Size i = n; i < n + 6; ++i)
+        EXPECT_EQ(0, h[i]) << i;
+    const bool hostOrder = TBQTML_HeapID() != TBMem_HeapID();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(q[hostOrder ? (i ^ 1) : i], h[i]) << "header byte " << i;
+    EXPECT_EQ(0, std::memcmp(q + 10, h + 10, size_t(n - 10)));
+    PictEndBlock trailer = {1, 1};
+    ASSERT_EQ(noErr, RemovePictTrailer(host, &trailer));
+    EXPECT_EQ(0u, trailer.fValue);
+    EXPECT_EQ(0u, trailer.fShort);
+    EXPECT_EQ(n, GetHandleSize(reinterpret_cast<Handle>(host)));
+    KillPicture(host);
+    QTMLKillPicture(qt);
+    // Memory running out at any step leaves no picture and nothing allocated.
+    for (long after = 0; after < 12; ++after) {
+        const long live = TBMem_LiveHandles();
+        TBMem_FailAllocations(after, 1);
+        host = nullptr;
+        const OSErr error = QTMLGWorldToASIPict(world, &host);
+        TBMem_FailAllocations(0, 0);
+        if (error != noErr || !host) {
+            EXPECT_EQ(nullptr, host) << after;
+            EXPECT_EQ(live, TBMem_LiveHandles()) << after;
+        } else {
+            const Size size = GetHandleSize(reinterpret_cast<Handle>(host));
+            ASSERT_GE(size, 16);
+            for (Size i = size - 6; i < size; ++i)
+                EXPECT_EQ(0, (*reinterpret_cast<UInt8**>(host))[i]) << after;
+            KillPicture(host);
+        }
+    }
+    QTMLDisposeGWorld(world);
     TBControl_Reset();
 }
 

@@ -102,3 +102,30 @@ TEST_F(ImageViewersTest, AFileIsCheckedThenShown) {
     EXPECT_EQ(fnfErr, CheckImageFile(&missing, 0));
     std::filesystem::remove_all(folder);
 }
+
+TEST_F(ImageViewersTest, RawDataDecompressedInOneCallOrThroughASequence) {
+    fixtures::StillOptions o;
+    GraphicsImportComponent gi = Open(FOUR_CHAR_CODE("JPEG"), fixtures::MakeJPEGStill(o));
+    const long windows = TBWindows_Count();
+    for (long method : {0L, 1L}) {
+        Clicks(1);
+        EXPECT_EQ(noErr, ViewImageUsingDecompressor(gi, nullptr, method)) << method;
+        EXPECT_EQ(windows, TBWindows_Count()) << "the window is gone";
+    }
+    EXPECT_EQ(paramErr, ViewImageUsingDecompressor(gi, nullptr, 2));
+    EXPECT_EQ(paramErr, ViewImageUsingDecompressor(nullptr, nullptr, 0));
+}
+
+TEST_F(ImageViewersTest, AnImageNoCodecDecompressesStopsTheWalk) {
+    fixtures::StillOptions o;
+    o.images = 3;
+    GraphicsImportComponent gi = Open(FOUR_CHAR_CODE("GIFf"), fixtures::MakeGIFStill(o));
+    GraphicsImportSetImageIndex(gi, 2);
+    const long windows = TBWindows_Count();
+    Clicks(3); // nothing waits for them
+    EXPECT_NE(noErr, ViewImageUsingDecompressor(gi, nullptr, 0));
+    EXPECT_EQ(windows, TBWindows_Count());
+    unsigned long index = 0;
+    GraphicsImportGetImageIndex(gi, &index);
+    EXPECT_EQ(2u, index) << "the current image is back";
+}
