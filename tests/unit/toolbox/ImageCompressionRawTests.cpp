@@ -209,26 +209,26 @@ namespace {
 TEST_F(ImageCompressionRawTest, QuickTimeWorldsMayHaveRowsBeyondQuickDrawsField) {
     const Rect wide = {0, 0, 3, 4100};
     GWorldPtr w = nullptr;
-    EXPECT_EQ(paramErr, NewGWorld(&w, 32, &wide, nullptr, nullptr, 0));
+    EXPECT_EQ(paramErr, QTMLNewGWorld(&w, 32, &wide, nullptr, nullptr, 0));
     ASSERT_EQ(noErr, QTNewGWorld(&w, k32ARGBPixelFormat, &wide, nullptr, nullptr, 0));
     fWorlds.push_back(w);
-    PixMapHandle pm = GetGWorldPixMap(w);
+    PixMapHandle pm = QTMLGetGWorldPixMap(w);
     EXPECT_EQ(16400, QTGetPixMapHandleRowBytes(pm));
-    EXPECT_EQ(16400, GetPixRowBytes(pm));
+    EXPECT_EQ(16400, QTMLGetPixRowBytes(pm));
     EXPECT_EQ(16400 & 0x3FFF, (**pm).rowBytes & 0x3FFF);
     // A row's end and the next row's start are apart by the whole rows.
     GWorldPtr narrow = World(2, 3);
     Set(narrow, 0, 1, 0x123456);
     Set(narrow, 1, 1, 0xABCDEF);
     const Rect from = {1, 0, 2, 2}, to = {1, 4098, 2, 4100};
-    CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(narrow)), reinterpret_cast<const BitMap*>(*pm),
-             &from, &to, srcCopy, nullptr);
-    const UInt8* p = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + 16400 + 4099 * 4;
+    QTMLCopyBits(reinterpret_cast<const BitMap*>(*QTMLGetGWorldPixMap(narrow)),
+                 reinterpret_cast<const BitMap*>(*pm), &from, &to, srcCopy, nullptr);
+    const UInt8* p = reinterpret_cast<const UInt8*>(QTMLGetPixBaseAddr(pm)) + 16400 + 4099 * 4;
     EXPECT_EQ(0xAB, p[1]);
     EXPECT_EQ(0xEF, p[3]);
     const Rect wider = {0, 0, 2, 4200};
     EXPECT_EQ(0, QTUpdateGWorld(&w, k32ARGBPixelFormat, &wider, nullptr, nullptr, 0) & gwFlagErr);
-    EXPECT_EQ(16800, QTGetPixMapHandleRowBytes(GetGWorldPixMap(w)));
+    EXPECT_EQ(16800, QTGetPixMapHandleRowBytes(QTMLGetGWorldPixMap(w)));
 }
 
 TEST_F(ImageCompressionRawTest, ASequenceBegunWithoutAFrameDrawsEachFrameItIsGiven) {
@@ -246,7 +246,7 @@ TEST_F(ImageCompressionRawTest, ASequenceBegunWithoutAFrameDrawsEachFrameItIsGiv
     EXPECT_EQ(Colour(5, 3), Get(out, 5, 3));
     EXPECT_EQ(noErr, CDSequenceEnd(sequence));
     EXPECT_EQ(paramErr, DecompressSequenceFrameS(sequence, *data, (**desc).dataSize, 0, nullptr, nullptr));
-    HUnlock(data);
+    QTMLHUnlock(data);
 }
 
 } // namespace
