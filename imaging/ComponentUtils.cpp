@@ -1,4 +1,5 @@
-// Component information through aliases, and alias components in resource files.
+// Component information through aliases, and alias components in resource files. The alias resources
+// are QuickTime's: written, read and registered through QuickTime's Resource Manager and on its heap.
 #include <cstring>
 
 #include "Files.h"
@@ -34,7 +35,7 @@ void PutDescription(UInt8* b, const ComponentDescription& d) {
 // A 'thga' resource as the Component Manager reads it: the alias's description, its resource references
 // (the name's only when given), then the description of the component it stands for.
 Handle NewAliasResource(const ComponentDescription& alias, const ComponentDescription& target, short nameID) {
-    Handle h = NewHandleClear(kAliasResourceSize);
+    Handle h = QTMLNewHandleClear(kAliasResourceSize);
     if (!h) return nullptr;
     UInt8* b = reinterpret_cast<UInt8*>(*h);
     PutDescription(b, alias);
@@ -59,9 +60,9 @@ OSErr FillEmpty(Handle from, Handle into) {
 // Opens a resource file for writing, with the error the Resource Manager gave (paramErr when it gave
 // none but no file opened).
 OSErr OpenForWriting(const FSSpec* file, short* refNum) {
-    *refNum = FSpOpenResFile(file, fsRdWrPerm);
+    *refNum = QTMLFSpOpenResFile(file, fsRdWrPerm);
     if (*refNum != -1) return noErr;
-    const OSErr err = ResError();
+    const OSErr err = QTMLResError();
     return err != noErr ? err : paramErr;
 }
 
@@ -113,37 +114,37 @@ OSErr RegisterAliasOfComponent(Component* alias, Component target, OSType subtyp
                                             flags | targetDesc.componentFlags, 0};
     const ComponentDescription aliased = {targetDesc.componentType, targetDesc.componentSubType,
                                           targetDesc.componentManufacturer, 0, 0};
-    const short saved = CurResFile();
+    const short saved = QTMLCurResFile();
     short refNum = -1;
     if ((err = OpenForWriting(file, &refNum)) != noErr) return err;
     Handle resource = NewAliasResource(aliasDesc, aliased, 0);
     if (!resource) {
-        CloseResFile(refNum);
-        UseResFile(saved);
+        QTMLCloseResFile(refNum);
+        QTMLUseResFile(saved);
         return memFullErr;
     }
-    const short id = Unique1ID(kAliasResourceType);
+    const short id = QTMLUnique1ID(kAliasResourceType);
     const unsigned char noName[1] = {0};
-    AddResource(resource, kAliasResourceType, id, noName);
-    err = ResError();
+    QTMLAddResource(resource, kAliasResourceType, id, noName);
+    err = QTMLResError();
     if (err == noErr) {
-        WriteResource(resource);
-        err = ResError();
+        QTMLWriteResource(resource);
+        err = QTMLResError();
     } else {
-        DisposeHandle(resource);
+        QTMLDisposeHandle(resource);
     }
-    CloseResFile(refNum); // disposes the resource handle
+    QTMLCloseResFile(refNum); // disposes the resource handle
     if (err != noErr) {
-        UseResFile(saved);
+        QTMLUseResFile(saved);
         return err;
     }
     // Registered from the file as it now stands.
     if ((err = OpenForWriting(file, &refNum)) != noErr) {
-        UseResFile(saved);
+        QTMLUseResFile(saved);
         return err;
     }
     const long seed = GetComponentListModSeed();
-    Handle stored = Get1Resource(kAliasResourceType, id);
+    Handle stored = QTMLGet1Resource(kAliasResourceType, id);
     Component registered =
         stored ? RegisterComponentResource(reinterpret_cast<ComponentResourceHandle>(stored), global)
                : nullptr;
@@ -153,8 +154,8 @@ OSErr RegisterAliasOfComponent(Component* alias, Component target, OSType subtyp
         *alias = registered;
         if (ResolveComponentAlias(registered) != target) err = paramErr;
     }
-    CloseResFile(refNum);
-    UseResFile(saved);
+    QTMLCloseResFile(refNum);
+    QTMLUseResFile(saved);
     return err;
 }
 
@@ -168,20 +169,20 @@ OSErr AddAliasComponentToFile(Component target, OSType subtype, OSType manufactu
                                             flags | targetDesc.componentFlags, 0};
     const ComponentDescription aliased = {targetDesc.componentType, targetDesc.componentSubType,
                                           targetDesc.componentManufacturer, 0, 0};
-    const short saved = CurResFile();
+    const short saved = QTMLCurResFile();
     short refNum = -1;
     if ((err = OpenForWriting(file, &refNum)) != noErr) return err;
-    const short id = Unique1ID(kAliasResourceType);
+    const short id = QTMLUnique1ID(kAliasResourceType);
     const unsigned char noName[1] = {0};
     if (name) {
         Handle text = nullptr;
-        err = PtrToHand(name, &text, long(name[0]) + 1);
+        err = QTMLPtrToHand(name, &text, long(name[0]) + 1);
         if (err == noErr) {
-            AddResource(text, kStringResourceType, id, noName);
-            if ((err = ResError()) != noErr)
-                DisposeHandle(text);
+            QTMLAddResource(text, kStringResourceType, id, noName);
+            if ((err = QTMLResError()) != noErr)
+                QTMLDisposeHandle(text);
             else
-                WriteResource(text);
+                QTMLWriteResource(text);
         }
     }
     if (err == noErr) {
@@ -189,16 +190,16 @@ OSErr AddAliasComponentToFile(Component target, OSType subtype, OSType manufactu
         if (!resource) {
             err = memFullErr;
         } else {
-            AddResource(resource, kAliasResourceType, id, noName);
-            if ((err = ResError()) != noErr)
-                DisposeHandle(resource);
+            QTMLAddResource(resource, kAliasResourceType, id, noName);
+            if ((err = QTMLResError()) != noErr)
+                QTMLDisposeHandle(resource);
             else
-                WriteResource(resource);
+                QTMLWriteResource(resource);
         }
     }
-    if (err == noErr) err = ResError();
-    CloseResFile(refNum);
-    UseResFile(saved);
+    if (err == noErr) err = QTMLResError();
+    QTMLCloseResFile(refNum);
+    QTMLUseResFile(saved);
     return err;
 }
 

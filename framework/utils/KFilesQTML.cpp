@@ -1,5 +1,6 @@
 // The QuickTime forms of the file functions. QuickTime shares the host's file layer in every build that
-// has it, so its specifications are the host's and each function does what its plain counterpart does.
+// has it, so its specifications are the host's and each function does what its plain counterpart does
+// (on 32-bit Windows QuickTime's may hold longer names, which the host's cannot: -37).
 #include "framework/utils/KFiles.h"
 
 OSErr QTMLFileSpecToFileSpec(const FSSpec* qtmlSpec, FSSpec* spec) {

@@ -232,6 +232,38 @@ TEST_F(MovieCommandTest, PathRulesOfNewMovieFromFile) {
 
 #endif
 
+// File names longer than the host's 31 characters: QuickTime's specifications on Windows hold them, so
+// the movie opens and is tested there; the Mac build's HFS specifications do not (-37).
+TEST_F(MovieCommandTest, AMovieFileWithALongNameOpensWhereQuickTimeTakesItsName) {
+    for (size_t length : {32, 40, 200}) {
+        const std::string name = std::string(length - 4, 'L') + ".mov";
+        fixtures::MovieBuilder m;
+        m.TimeScale(600).Duration(4321);
+        m.AddVideoTrack(16, 16).Frame(0x0000FF, 4321);
+        const std::string path = Write(name, m);
+        kvh::CallResult opened = Host().Call("KV_NewMovieFromFile", {Value::Longint(0), Value::Text(path)});
+        kvh::CallResult tested =
+            Host().Call("KV_TestMovieFile", {Value::Text(path), Value::String(""), Value::Longint(-1)});
+#if defined(KV_TARGET_MAC)
+        EXPECT_EQ(-37, Result(opened)) << length;
+        EXPECT_EQ(0, opened.values[0].longint) << length;
+        EXPECT_EQ(-37, Result(tested)) << length;
+#else
+        ASSERT_EQ(0, Result(opened)) << length;
+        const SInt32 movie = opened.values[0].longint;
+        ASSERT_NE(0, movie) << length;
+        EXPECT_EQ(path, opened.values[1].text) << "the path comes back whole";
+        kvh::CallResult duration = On("KV_GetDuration", movie);
+        EXPECT_EQ(0, duration.result) << length;
+        EXPECT_EQ(4321, duration.values[1].longint) << length;
+        EXPECT_EQ(0, Free(movie));
+        EXPECT_EQ(0, Result(tested)) << length;
+        EXPECT_EQ("MooV", tested.values[1].text) << length;
+#endif
+    }
+    EXPECT_EQ(0, TBQT_LiveMovies());
+}
+
 TEST_F(MovieCommandTest, TheOneCharacterTextOfCodeOneMakesAnEmptyMovie) {
     kvh::CallResult r = Host().Call("KV_NewMovieFromFile", {Value::Longint(0), Value::Text("\x01")});
     EXPECT_EQ(0, Result(r));

@@ -357,7 +357,7 @@ OSErr ItemOfSpec(const FSSpec* spec, Item& item) {
     const Volume* volume = FindVolume(spec->vRefNum);
     if (volume == nullptr) return nsvErr;
     item.volume = volume;
-    if (spec->name[0] > 63) return bdNamErr;
+    if (size_t(spec->name[0]) + 1 > sizeof spec->name) return bdNamErr; // a name past its field
     std::string name(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
     if (spec->parID == fsRtParID) {
         if (!SameVolumeName(*volume, name)) return dirNFErr;
@@ -372,7 +372,7 @@ OSErr ItemOfSpec(const FSSpec* spec, Item& item) {
         return noErr;
     }
     std::string posix;
-    if (name.size() > kMaxNameLength || !HFSNameToPosix(name, posix)) return bdNamErr;
+    if (name.size() > kMaxSpecNameLength || !HFSNameToPosix(name, posix)) return bdNamErr;
     item.rel = JoinPath(folder, posix);
     return ExistsNoFollow(item.Path()) ? noErr : fnfErr;
 }

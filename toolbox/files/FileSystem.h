@@ -11,6 +11,9 @@
 namespace tb::files {
 
 enum { kDefaultVRefNum = -100, kMaxNameLength = 31 };
+// The longest name a specification names its item by: the names the File Manager makes, or QuickTime's
+// longer ones where its specifications hold them.
+enum { kMaxSpecNameLength = sizeof(StrFileName) > sizeof(Str63) ? 255 : kMaxNameLength };
 
 // ---- POSIX paths
 // Absolute (relative to the working directory), with "." and ".." taken out lexically, no doubled or

@@ -2,6 +2,7 @@
 // manufacturer, their names and information, and instances opened on them.
 #pragma once
 
+#include "Files.h"
 #include "ToolboxBinding.h"
 
 typedef struct ComponentRecord* Component;

@@ -27,11 +27,20 @@ enum : OSType {
 
 enum { kFSCatInfoNone = 0 };
 
+// A specification's name. QuickTime for Windows' specifications hold names of up to 255 characters, and
+// the 32-bit Windows build has QuickTime's layout (the host's is its first 70 bytes; the host's File
+// Manager still makes names of at most 31 characters).
+#if defined(_WIN32) && !defined(_WIN64)
+typedef Str255 StrFileName;
+#else
+typedef Str63 StrFileName;
+#endif
+
 #pragma pack(push, 2)
 struct FSSpec {
     SInt16 vRefNum;
     SInt32 parID;
-    Str63 name;
+    StrFileName name;
 };
 struct FInfo {
     OSType fdType;
@@ -64,7 +73,7 @@ struct CInfoPBRec {
 #pragma pack(pop)
 
 typedef FSSpec* FSSpecPtr;
-static_assert(sizeof(FSSpec) == 70, "FSSpec is 70 bytes");
+static_assert(sizeof(FSSpec) == 6 + sizeof(StrFileName), "FSSpec is 70 bytes (262 with 255-character names)");
 static_assert(sizeof(FInfo) == 16, "FInfo is 16 bytes");
 static_assert(sizeof(FSRef) == 80, "FSRef is 80 bytes");
 static_assert(sizeof(HFSUniStr255) == 512, "HFSUniStr255 is 512 bytes");

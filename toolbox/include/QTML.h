@@ -29,7 +29,8 @@ struct StandardFileReply {
     SInt16 sfReserved2;
 };
 #pragma pack(pop)
-static_assert(sizeof(StandardFileReply) == 88, "the standard file reply is 88 bytes");
+static_assert(sizeof(StandardFileReply) == 18 + sizeof(FSSpec),
+              "the standard file reply is 88 bytes with a 70-byte FSSpec");
 
 #define QT_FUNCTION QT_DECLARE
 #include "lists/QTML.inc"

@@ -1,5 +1,6 @@
 // QuickTime's native-path calls and its standard file dialogs. QuickTime's file specifications are made
-// by the platform's file layer from the path in the Mac character set; the dialogs take the answer a test
+// by the platform's file layer from the path in the Mac character set, with names as long as its
+// specifications hold; the dialogs take the answer a test
 // scripted (none scripted: the user cancels) and remember what they were shown.
 #include <cstring>
 #include <string>
@@ -46,14 +47,55 @@ void Answer(StandardFileReply* reply) {
 
 } // namespace
 
+namespace {
+
+// The host's File Manager makes names of at most 31 characters; QuickTime's specifications take longer
+// ones: the folder comes from the host, the name is the path's last component.
+OSErr LongNameSpec(const char* path, size_t n, FSSpec* outFile) {
+    size_t leaf = n;
+    while (leaf > 0 && path[leaf - 1] != '\\' && path[leaf - 1] != '/')
+        --leaf;
+    const size_t leafLength = n - leaf;
+    if (leaf == 0 || leaf > 256 || leafLength == 0 || leafLength > sizeof outFile->name - 1) return bdNamErr;
+    // A drive's root keeps its separator ("C:\\"); other folders are named without it.
+    const size_t folderLength = leaf == 3 && path[1] == ':' ? leaf : leaf - 1;
+    Str255 macFolder;
+    macFolder[0] = UInt8(ASI_AnsiToMacBuf(path, reinterpret_cast<char*>(macFolder + 1), long(folderLength)));
+    FSSpec folder;
+    OSErr err = FSMakeFSSpec(0, 0, macFolder, &folder);
+    if (err != noErr) return err == fnfErr ? OSErr(dirNFErr) : err;
+    CInfoPBRec pb = {};
+    pb.ioNamePtr = folder.name;
+    pb.ioVRefNum = folder.vRefNum;
+    pb.ioDirID = folder.parID;
+    if ((err = PBGetCatInfoSync(&pb)) != noErr) return err;
+    if (!(pb.ioFlAttrib & kioFlAttribDirMask)) return dirNFErr;
+    FSSpec spec = {};
+    spec.vRefNum = folder.vRefNum;
+    spec.parID = pb.ioDirID;
+    spec.name[0] =
+        UInt8(ASI_AnsiToMacBuf(path + leaf, reinterpret_cast<char*>(spec.name + 1), long(leafLength)));
+    if (std::memchr(spec.name + 1, ':', spec.name[0])) return bdNamErr;
+    FSRef ref;
+    err = FSpMakeFSRef(&spec, &ref);
+    if (err != noErr && err != fnfErr) return err;
+    *outFile = spec;
+    return err;
+}
+
+} // namespace
+
 OSErr NativePathNameToFSSpec(char* inName, FSSpec* outFile, long) {
     if (!inName || !outFile) return paramErr;
     size_t n = std::strlen(inName);
     if (n == 0) return nsvErr;
-    if (n > 255) return bdNamErr;
-    Str255 macPath;
-    macPath[0] = UInt8(ASI_AnsiToMacBuf(inName, reinterpret_cast<char*>(macPath + 1), long(n)));
-    return FSMakeFSSpec(0, 0, macPath, outFile);
+    OSErr err = bdNamErr;
+    if (n <= 255) {
+        Str255 macPath;
+        macPath[0] = UInt8(ASI_AnsiToMacBuf(inName, reinterpret_cast<char*>(macPath + 1), long(n)));
+        err = FSMakeFSSpec(0, 0, macPath, outFile);
+    }
+    return err == bdNamErr ? LongNameSpec(inName, n, outFile) : err;
 }
 
 OSErr FSSpecToNativePathName(const FSSpec* inFile, char* outName, long maxLen, long) {

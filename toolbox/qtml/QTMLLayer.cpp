@@ -1,9 +1,11 @@
-// QuickTime's own memory and QuickDraw, as the plug-in reaches them: the calls of this library's heap
-// and ports under names of their own. In the 32-bit Windows build this library is QuickTime's, with its
-// own copies of the memory layer and QuickDraw, so these are QuickTime's heap and current port, apart
-// from the host's; in the other builds they are the one layer.
+// QuickTime's own memory, QuickDraw and Resource Manager, as the plug-in reaches them: the calls of this
+// library's heap, ports and resource files under names of their own. In the 32-bit Windows build this
+// library is QuickTime's, with its own copies of those layers, so these are QuickTime's heap, current
+// port and resource chain, apart from the host's; in the other builds they are the one layer.
+#include "Components.h"
 #include "MacMemory.h"
 #include "QTML.h"
+#include "Resources.h"
 #include "ToolboxControl.h"
 
 Handle QTMLNewHandle(Size byteCount) {
@@ -235,4 +237,41 @@ TB_API int TBQTML_HandleHeap(Handle h) {
 }
 TB_API long TBQTML_LiveGWorlds(void) {
     return TBQD_LiveGWorlds();
+}
+TB_API long TBQTML_OpenResFiles(void) {
+    return TBRes_OpenFiles();
+}
+
+short QTMLFSpOpenResFile(const FSSpec* spec, SInt8 permission) {
+    return FSpOpenResFile(spec, permission);
+}
+void QTMLCloseResFile(short refNum) {
+    CloseResFile(refNum);
+}
+short QTMLCurResFile(void) {
+    return CurResFile();
+}
+void QTMLUseResFile(short refNum) {
+    UseResFile(refNum);
+}
+OSErr QTMLResError(void) {
+    return ResError();
+}
+short QTMLUnique1ID(ResType theType) {
+    return Unique1ID(theType);
+}
+void QTMLAddResource(Handle theData, ResType theType, short theID, ConstStr255Param name) {
+    AddResource(theData, theType, theID, name);
+}
+void QTMLWriteResource(Handle theResource) {
+    WriteResource(theResource);
+}
+Handle QTMLGet1Resource(ResType theType, short theID) {
+    return Get1Resource(theType, theID);
+}
+Handle QTMLGet1IndResource(ResType theType, short index) {
+    return Get1IndResource(theType, index);
+}
+void QTMLGetResInfo(Handle theResource, short* theID, ResType* theType, StringPtr name) {
+    GetResInfo(theResource, theID, theType, name);
 }

@@ -50,6 +50,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(0, TBRes_OpenFiles());
+        EXPECT_EQ(0, TBQTML_OpenResFiles());
         EXPECT_EQ(fLive, LiveHandlesOfBothHeaps());
         TBControl_Reset();
         fs::remove_all(fDir);
@@ -108,13 +109,14 @@ TEST_F(ComponentUtilsTest, AnAliasResourceIsWrittenByteForByteWithItsName) {
     const unsigned char name[] = "\x08My alias";
     ASSERT_EQ(noErr, AddAliasComponentToFile(fTarget, kAliasSubtype, kMaker, 0x4, &fFile, name));
     EXPECT_EQ(0, CountAliases()); // written, not registered
-    const short ref = FSpOpenResFile(&fFile, fsRdPerm);
+    // The file as QuickTime reads it: its resources are QuickTime's, on its heap.
+    const short ref = QTMLFSpOpenResFile(&fFile, fsRdPerm);
     ASSERT_GT(ref, 0);
-    Handle alias = Get1IndResource(FOUR_CHAR_CODE("thga"), 1);
+    Handle alias = QTMLGet1IndResource(FOUR_CHAR_CODE("thga"), 1);
     ASSERT_NE(nullptr, alias);
     short id = 0;
     ResType type = 0;
-    GetResInfo(alias, &id, &type, nullptr);
+    QTMLGetResInfo(alias, &id, &type, nullptr);
     const std::vector<UInt8> expected = {
         's',       'c', 'd', 'i', 'a',
         'l',       'i', 's', 'K', 'V',
@@ -132,12 +134,12 @@ TEST_F(ComponentUtilsTest, AnAliasResourceIsWrittenByteForByteWithItsName) {
         'p',       'l', 0,   0,   0,
         0,         0,   0,   0,   0, // the target
     };
-    ASSERT_EQ(64, GetHandleSize(alias));
+    ASSERT_EQ(64, QTMLGetHandleSize(alias));
     EXPECT_EQ(expected,
               std::vector<UInt8>(reinterpret_cast<UInt8*>(*alias), reinterpret_cast<UInt8*>(*alias) + 64));
-    Handle text = Get1Resource(FOUR_CHAR_CODE("STR "), id);
+    Handle text = QTMLGet1Resource(FOUR_CHAR_CODE("STR "), id);
     ASSERT_NE(nullptr, text);
-    EXPECT_EQ("My alias", std::string(*text + 1, size_t(UInt8((*text)[0])))) << "a resource: the host's";
+    EXPECT_EQ("My alias", Text(text));
 
     Component registered = RegisterComponentResource(reinterpret_cast<ComponentResourceHandle>(alias), false);
     ASSERT_NE(nullptr, registered);
@@ -147,7 +149,7 @@ TEST_F(ComponentUtilsTest, AnAliasResourceIsWrittenByteForByteWithItsName) {
     EXPECT_EQ("Chooses image compression settings", Text(info));
     QTMLDisposeHandle(own);
     QTMLDisposeHandle(info);
-    CloseResFile(ref);
+    QTMLCloseResFile(ref);
 }
 
 TEST_F(ComponentUtilsTest, UnregisteringByDescriptionTakesTheAliasesFirst) {

@@ -1,7 +1,7 @@
 // QTMLGLUE.DLL's entry points: __InitQTMLGlue fills the plug-in's function table (one slot per
 // QuickTime function of the lists) and starts the Movie Toolbox; __DeinitQTMLGlue stops it. The glue's
 // own reset, __ResetQTMLGlue (called by ASINTPPC.dll's TBControl_Reset), resets what lives in this
-// library: QuickTime, its components, its QuickDraw and its heap.
+// library: QuickTime, its components, its resource files, its QuickDraw and its heap.
 #include "AtomContainers.h"
 #include "Components.h"
 #include "MovieController.h"
@@ -48,6 +48,7 @@ extern "C" long __DeinitQTMLGlue(void) {
 
 extern "C" void __ResetQTMLGlue(void) {
     tb::ResetQuickTimeLayer();
+    tb::ResetResources(); // closing its files disposes their handles while the heap still counts them
     tb::ResetQuickDraw(); // the glue's own ports and worlds
     tb::ResetMemory();
 }

@@ -16,6 +16,7 @@
 #include "ToolboxControl.h"
 #include "framework/CTextBlock.h"
 #include "framework/utils/FullPaths.h"
+#include "framework/utils/KFiles.h"
 #include "framework/utils/StateSavers.h"
 #include "platform/win/WinFiles.h"
 #include "platform/win32qt/Win32Bridges.h"
@@ -154,6 +155,50 @@ TEST_F(Win32Bridge, TextPathsBecomeQuickTimeSpecificationsAndComeBackInTheirLong
     path.SetLength(0);
     missing.SetLength(0);
     tooLong.SetLength(0);
+    fs::remove_all(folder);
+}
+
+// QuickTime's specifications hold names of up to 255 characters, past the host's 31.
+TEST_F(Win32Bridge, LongFileNamesBecomeQuickTimeSpecificationsWhole) {
+    char longTemp[1024];
+    ASSERT_GT(GetLongPathNameCompat(fs::temp_directory_path().string().c_str(), longTemp, sizeof longTemp),
+              0u);
+    std::string folder = longTemp;
+    if (folder.back() != '\\') folder += '\\';
+    folder += "kv-long-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+    fs::create_directories(folder);
+    for (size_t length : {32, 100, 200}) {
+        const std::string name = std::string(length - 4, 'n') + ".mov";
+        const std::string file = folder + "\\" + name;
+        CTextBlock missing(file.c_str(), short(file.size()));
+        FSSpec spec{};
+        EXPECT_EQ(fnfErr, CTextBlockToFSSpec(&missing, &spec)) << length;
+        EXPECT_EQ(name, std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0])) << length;
+        std::ofstream(file) << "x";
+        CTextBlock path(file.c_str(), short(file.size()));
+        ASSERT_EQ(noErr, CTextBlockToFSSpec(&path, &spec)) << length;
+        EXPECT_EQ(name, std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0])) << length;
+        FInfo info;
+        EXPECT_EQ(noErr, FSpGetFInfo(&spec, &info)) << "the host reads the long name it cannot make";
+        CTextBlock back;
+        ASSERT_EQ(noErr, FSSpecToCTextBlock(&spec, &back)) << length;
+        EXPECT_EQ(file, std::string(*back.fHandle, size_t(back.GetLength()))) << length;
+        FSSpec host{};
+        const std::string mac = MacText(file);
+        Str255 macPath;
+        macPath[0] = UInt8(mac.size() < 255 ? mac.size() : 255);
+        std::memcpy(macPath + 1, mac.data(), macPath[0]);
+        EXPECT_EQ(bdNamErr, FSMakeFSSpec(0, 0, macPath, &host)) << "the host's names stay at 31 characters";
+        EXPECT_EQ(bdNamErr, QTMLFileSpecToFileSpec(&spec, &host)) << "nor can the host name it";
+        back.SetLength(0);
+        path.SetLength(0);
+        missing.SetLength(0);
+    }
+    const std::string tooLong = folder + "\\" + std::string(256, 'n');
+    CTextBlock refused(tooLong.c_str(), short(tooLong.size()));
+    FSSpec spec{};
+    EXPECT_EQ(bdNamErr, CTextBlockToFSSpec(&refused, &spec)) << "a name of 256 characters";
+    refused.SetLength(0);
     fs::remove_all(folder);
 }
 
