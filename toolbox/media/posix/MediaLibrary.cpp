@@ -23,9 +23,9 @@ std::string BesideThisLibrary() {
 }
 
 const MediaEntries* Load() {
+    // Only the one built with this library, never another found on the search path.
     const std::string beside = BesideThisLibrary();
     void* library = beside.empty() ? nullptr : dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) library = dlopen(kMediaLibraryFile, RTLD_NOW | RTLD_LOCAL);
     if (!library) return nullptr;
     using EntriesProc = const MediaEntries* (*)();
     auto entries = reinterpret_cast<EntriesProc>(dlsym(library, kMediaEntriesSymbol));
