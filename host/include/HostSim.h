@@ -207,7 +207,8 @@ struct AreaEventResult {
     bool resultWritten = false;
 };
 
-typedef void(KV_ENTRY_CALL* FourDPackProc)(SInt32 selector, void* params, void* data, void* result);
+// The plug-in's entry, as the plug-in defines it.
+typedef void(KV_ENTRY_CALL* FourDPackProc)(long selector, void* params, void* data, void* result);
 
 struct HostImpl;
 

@@ -15,7 +15,7 @@ namespace {
 // The stand-in plug-in: what it does on each call.
 std::function<void(SInt32, void*, void*, void*)> gPlugin;
 
-void KV_ENTRY_CALL FakeFourDPack(SInt32 selector, void* params, void* data, void* result) {
+void KV_ENTRY_CALL FakeFourDPack(long selector, void* params, void* data, void* result) {
     if (gPlugin) gPlugin(selector, params, data, result);
 }
 

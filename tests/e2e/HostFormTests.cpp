@@ -25,7 +25,7 @@ struct SeenEvent {
 std::vector<SeenEvent> gSeen;
 const SInt32 kAreaReference = 0x5150;
 
-void KV_ENTRY_CALL AreaPlugin(SInt32 selector, void* params, void*, void*) {
+void KV_ENTRY_CALL AreaPlugin(long selector, void* params, void*, void*) {
     if (selector != 1) return;
     void** p = static_cast<void**>(params);
     EventRecord* e = static_cast<EventRecord*>(p[0]);

@@ -29,7 +29,7 @@ struct Seen {
 std::vector<Seen> gSeen;
 
 // Each area paints its rectangle on updates: red for "vRed", blue for the others.
-void KV_ENTRY_CALL PaintingArea(SInt32 selector, void* params, void*, void*) {
+void KV_ENTRY_CALL PaintingArea(long selector, void* params, void*, void*) {
     if (selector != 1) return;
     void** p = static_cast<void**>(params);
     EventRecord* e = static_cast<EventRecord*>(p[0]);

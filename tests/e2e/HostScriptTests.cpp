@@ -103,7 +103,7 @@ TEST(HostScriptLiteral, LiteralsBecomeValues) {
 // plus one, Name writes a string.
 SInt32 gLastUse = 0;
 
-void KV_ENTRY_CALL ScriptPlugin(SInt32 selector, void* params, void*, void* result) {
+void KV_ENTRY_CALL ScriptPlugin(long selector, void* params, void*, void* result) {
     void** p = static_cast<void**>(params);
     intptr_t* slot = static_cast<intptr_t*>(result);
     switch (selector) {

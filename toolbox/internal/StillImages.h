@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MacTypes.h"
+#include "internal/MediaShared.h"
 
 namespace tb {
 
@@ -51,10 +52,10 @@ OSErr ReadBMPStill(const UInt8* data, size_t size, long index, bool wantPixels, 
 bool StillCodecsAvailable(); // the JPEG, PNG, GIF and TIFF readers and writers exist on this build
 
 // Whether an image of that size may be decoded (see kMaxStillPixels).
-bool StillPixelsFit(long width, long height);
+TB_MEDIA_SHARED bool StillPixelsFit(long width, long height);
 
 // Pixels over white: each colour mixed with white by its alpha.
-void CompositeOverWhite(std::vector<UInt8>* argb);
+TB_MEDIA_SHARED void CompositeOverWhite(std::vector<UInt8>* argb);
 
 // Writers for the graphics exporters: xRGB pixels (4 bytes each, rows top to bottom) into a file's
 // bytes. quality is QuickTime's (0 to 1024); grey writes one channel where the format has one.

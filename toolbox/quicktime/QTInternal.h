@@ -11,6 +11,7 @@
 
 #include "QuickDraw.h"
 #include "QuickTime.h"
+#include "internal/MediaShared.h"
 #include "quicktime/format/ByteStream.h"
 #include "quicktime/format/MovieData.h"
 
@@ -36,7 +37,7 @@ struct MediaObject : Named {
     qtf::Bytes store;
     std::vector<uint8_t> chunkInStore; // per chunk: 1 when its bytes are in `store`
     bool editing = false;
-    qtf::MediaData& Data();
+    TB_MEDIA_SHARED qtf::MediaData& Data();
     const qtf::MediaData& Data() const;
 };
 
@@ -152,9 +153,9 @@ template <typename T> T Fail(OSErr err, T value) {
 }
 
 // ---- validation through the registries (invalidMovie, invalidTrack, invalidMedia, paramErr).
-MovieObject* FindMovie(Movie m);
+TB_MEDIA_SHARED MovieObject* FindMovie(Movie m);
 TrackObject* FindTrack(Track t);
-MediaObject* FindMedia(Media m);
+TB_MEDIA_SHARED MediaObject* FindMedia(Media m);
 UserDataObject* FindUserData(UserData u);
 inline Movie ToMovie(const MovieObject* o) {
     return o ? reinterpret_cast<Movie>(o->id) : nullptr;
@@ -198,7 +199,7 @@ uint32_t MacSecondsNow();
 void DrawTrackWorlds(MovieObject& m);
 
 // ---- movie geometry and media
-uint64_t MovieDuration(const MovieObject& m);
+TB_MEDIA_SHARED uint64_t MovieDuration(const MovieObject& m);
 void RecomputeDuration(MovieObject& m);
 bool IsVisual(OSType mediaType);
 bool MediaHas(OSType mediaType, OSType characteristic);
@@ -208,11 +209,12 @@ struct EditSpan {
     int64_t trackEnd = 0;
     int64_t mediaStart = 0; // media time scale
 };
-bool TrackToMediaTime(const TrackObject& t, int64_t trackTime, int64_t& mediaTime, EditSpan& edit);
+TB_MEDIA_SHARED bool TrackToMediaTime(const TrackObject& t, int64_t trackTime, int64_t& mediaTime,
+                                      EditSpan& edit);
 // The track's edits (one covering the whole media when the file has no edit list).
 std::vector<qtf::EditEntry> EffectiveEdits(const TrackObject& t);
 // A sample's bytes (0-based index), from the movie's source or the media's store.
-OSErr ReadSample(MediaObject& media, uint32_t index, qtf::Bytes& data);
+TB_MEDIA_SHARED OSErr ReadSample(MediaObject& media, uint32_t index, qtf::Bytes& data);
 // The chunk reader that copies the movie's samples when it is written.
 bool ReadChunk(const MovieObject& m, const std::vector<TrackObject*>& tracks, size_t track, size_t chunk,
                uint64_t size, qtf::Bytes& data);
@@ -221,13 +223,13 @@ qtf::MovieData Describe(const MovieObject& m, const std::vector<TrackObject*>& t
 
 // ---- data references and files. Paths of specifications go through the File Manager's exported
 // calls, so the glue library of the Windows build reaches them across its boundary.
-OSErr SpecToPath(const FSSpec& spec, std::string& path);
+TB_MEDIA_SHARED OSErr SpecToPath(const FSSpec& spec, std::string& path);
 OSErr PathToSpec(const std::string& path, FSSpec& spec);
 OSErr OpenSourceFile(const std::string& path, std::shared_ptr<qtf::ByteStream>& stream);
 OSErr MovieFromStream(std::shared_ptr<qtf::ByteStream> stream, MovieObject*& movie);
 OSErr AliasPath(Handle alias, std::string& path);
 OSErr MakeAlias(const FSSpec& spec, Handle& alias);
-OSErr ReportProgress(MovieProgressUPP proc, long refcon, Movie movie, short message, short operation,
-                     Fixed fraction);
+TB_MEDIA_SHARED OSErr ReportProgress(MovieProgressUPP proc, long refcon, Movie movie, short message,
+                                     short operation, Fixed fraction);
 
 } // namespace tb::qt

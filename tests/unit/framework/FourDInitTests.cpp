@@ -29,7 +29,7 @@ protected:
         fs::create_directories(fRoot / "Base");
         std::ofstream(fRoot / "Base" / "Base.4DB") << "structure";
         fHost = std::make_unique<kvh::HostSim>();
-        fHost->Attach(reinterpret_cast<kvh::FourDPackProc>(&FourDPack), {});
+        fHost->Attach(&FourDPack, {});
         fHost->State().structureFolder = (fRoot / "Base").string();
         fHost->State().structureFileName = "Base.4DB";
     }

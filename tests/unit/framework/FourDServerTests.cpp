@@ -31,7 +31,7 @@ std::string PStr(const unsigned char* p) {
 }
 
 // The plug-in's entry as the host calls it (the host's selector is a 32-bit long).
-void KV_ENTRY_CALL Entry(SInt32 selector, void* params, void* data, void* result) {
+void KV_ENTRY_CALL Entry(long selector, void* params, void* data, void* result) {
     FourDPack(selector, params, data, result);
 }
 

@@ -10,6 +10,7 @@
 
 #include "MacTypes.h"
 #include "StdCompression.h"
+#include "internal/MediaShared.h"
 
 namespace tb::icm {
 
@@ -35,7 +36,8 @@ struct ImageFormat {
 // From the bytes of a sample description (big-endian, as a movie file stores it).
 bool FormatFromSampleDescription(const uint8_t* bytes, size_t size, ImageFormat& format);
 // The payload of the first extension of that type; false when there is none.
-bool FindExtension(const ImageFormat& format, OSType type, const uint8_t*& data, size_t& size);
+TB_MEDIA_SHARED bool FindExtension(const ImageFormat& format, OSType type, const uint8_t*& data,
+                                   size_t& size);
 
 class Decoder {
 public:

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "internal/MediaShared.h"
 #include "quicktime/format/MovieAtoms.h"
 #include "quicktime/format/SampleTableAtoms.h"
 #include "quicktime/format/UserDataAtom.h"
@@ -32,7 +33,7 @@ struct SampleTable {
     // to start at or before it, while it lasts. False without offsets, or when none is shown then.
     bool DisplaySampleAtTime(uint64_t time, uint32_t& index) const;
     // The start and duration of a sample (0-based); false past the last.
-    bool SampleTiming(uint32_t index, uint64_t& start, uint32_t& duration) const;
+    TB_MEDIA_SHARED bool SampleTiming(uint32_t index, uint64_t& start, uint32_t& duration) const;
     // Where a sample lies: its chunk (0-based), offset in the data, and description index (1-based).
     struct Location {
         uint32_t chunk = 0;
