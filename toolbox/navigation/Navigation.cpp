@@ -69,6 +69,13 @@ NavScript& Script() {
     return script;
 }
 
+// The version NavLibraryVersion answers: 2.0.8 unless a test asks for another.
+constexpr UInt32 kNavVersion = 0x02008000;
+UInt32& LibraryVersion() {
+    static UInt32 version = kNavVersion;
+    return version;
+}
+
 NavRecord& Record() {
     static NavRecord record;
     return record;
@@ -222,7 +229,8 @@ void SendClicks(__NavDialog* dialog, NavEventUPP eventProc, NavCBRec* cb, void* 
         LocalToGlobal(&down.where);
         SetPort(saved);
         cb->eventData.eventDataParms.event = &down;
-        cb->eventData.itemHit = index;
+        // Versions before 1.1.8 do not report the item hit.
+        cb->eventData.itemHit = LibraryVersion() < 0x01108000 ? 0 : index;
         Notify(eventProc, kNavCBEvent, cb, ud);
         cb->eventData.eventDataParms.event = nullptr;
         cb->eventData.itemHit = 0;
@@ -372,6 +380,7 @@ namespace tb {
 void ResetNavigation() {
     Script() = NavScript();
     Record() = NavRecord();
+    LibraryVersion() = kNavVersion;
 }
 } // namespace tb
 
@@ -535,7 +544,11 @@ long TBNav_PreviewCount(Boolean drawnOnly) {
 }
 
 UInt32 NavLibraryVersion(void) {
-    return 0x02008000; // 2.0.8
+    return LibraryVersion();
+}
+
+void TBNav_SetLibraryVersion(UInt32 version) {
+    LibraryVersion() = version;
 }
 
 void TBNav_ScriptCustomArea(short width, short height) {

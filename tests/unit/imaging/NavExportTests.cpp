@@ -218,6 +218,13 @@ TEST_P(NavExportTest, PopupListsTheSortedExportersAndOptionsFollowTheExporter) {
     ASSERT_NE(nullptr, fBlock.settings) << "the exporter's settings";
     EXPECT_GT(GetHandleSize(fBlock.settings), 0);
 
+    // Before Navigation Services 1.1.8 the item is found from the click's point.
+    TBNav_SetLibraryVersion(0x01100000);
+    TBNav_ScriptCustomClick(2, 0);
+    TBNav_ScriptCancel();
+    EXPECT_EQ(userCanceledErr, NavExportImageParamBlockDialog(&fInput, &Block("x", "JPEG")));
+    EXPECT_EQ(shown + 2, TBQT_ExportDialogCount());
+
     NavDialogOptions options;
     ASSERT_TRUE(TBNav_LastOptions(&options));
     const UInt32 flags = options.dialogOptionFlags;
