@@ -510,3 +510,32 @@ TEST_F(StillTest, CorruptedBytesNeverCrashTheReaders) {
         }
     }
 }
+
+// The largest block asked of the allocator while a hook is installed (the sanitizer runtime's hooks).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*))
+    __attribute__((weak));
+namespace {
+size_t gLargestBlock = 0;
+void NoteBlock(const volatile void*, size_t size) {
+    if (size > gLargestBlock) gLargestBlock = size;
+}
+void NoteFree(const volatile void*) {}
+} // namespace
+
+TEST_F(StillTest, AChunkClaimingGigabytesIsRefusedWithoutAllocatingThem) {
+    // Found by fuzzing: a text chunk whose length field says 1.9 GB made libpng allocate that much.
+    ASSERT_NE(nullptr, __sanitizer_install_malloc_and_free_hooks) << "the tests run with the sanitizers";
+    std::vector<uint8_t> png = fixtures::MakePNGStill(StillOptions());
+    const uint8_t chunk[] = {0x77, 0x77, 0x77, 0x0C, 't', 'E', 'X', 't',
+                             'C',  'o',  'm',  'm',  'e', 'n', 't', 0};
+    png.insert(png.begin() + 8 + 25, chunk, chunk + sizeof chunk); // after the signature and IHDR
+    gLargestBlock = 0;
+    __sanitizer_install_malloc_and_free_hooks(NoteBlock, NoteFree);
+    ComponentInstance gi = Open("PNGf", png);
+    Rect r;
+    const OSErr error = OSErr(GraphicsImportGetNaturalBounds(gi, &r));
+    __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+    EXPECT_EQ(codecBadDataErr, error);
+    EXPECT_LT(gLargestBlock, size_t(64) << 20);
+}

@@ -5,6 +5,7 @@
 
 #include "MacErrors.h"
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "QuickTimeComponents.h"
 #include "ToolboxControl.h"
@@ -15,30 +16,30 @@ TEST(StillFormatsWinTest, CodecFormatsAnswerThatTheyCannotBeHandled) {
     for (OSType subtype : {OSType(0x4A504547), OSType(0x504E4766), OSType(0x47494666), OSType(0x54494646)}) {
         ComponentInstance gi = OpenDefaultComponent(GraphicsImporterComponentType, subtype);
         ASSERT_NE(nullptr, gi);
-        Handle data = NewHandle(sizeof jpegStart);
+        Handle data = QTMLNewHandle(sizeof jpegStart);
         std::memcpy(*data, jpegStart, sizeof jpegStart);
         ASSERT_EQ(noErr, GraphicsImportSetDataHandle(gi, data));
         Rect r;
         EXPECT_EQ(cantFindHandler, GraphicsImportGetNaturalBounds(gi, &r));
         CloseComponent(gi);
-        DisposeHandle(data);
+        QTMLDisposeHandle(data);
     }
     Rect r = {0, 0, 4, 4};
     GWorldPtr world = nullptr;
-    ASSERT_EQ(noErr, NewGWorld(&world, 32, &r, nullptr, nullptr, 0));
+    ASSERT_EQ(noErr, QTMLNewGWorld(&world, 32, &r, nullptr, nullptr, 0));
     for (OSType subtype : {OSType(0x4A504547), OSType(0x504E4766), OSType(0x54494646)}) {
         ComponentInstance ge = OpenDefaultComponent(GraphicsExporterComponentType, subtype);
         ASSERT_NE(nullptr, ge);
         GraphicsExportSetInputGWorld(ge, world);
-        Handle out = NewHandle(0);
-        Handle ref = NewHandle(sizeof(Handle));
+        Handle out = QTMLNewHandle(0);
+        Handle ref = QTMLNewHandle(sizeof(Handle));
         std::memcpy(*ref, &out, sizeof out);
         GraphicsExportSetOutputDataReference(ge, ref, 0x686E646C); // 'hndl'
         EXPECT_EQ(cantFindHandler, GraphicsExportDoExport(ge, nullptr));
         CloseComponent(ge);
-        DisposeHandle(ref);
-        DisposeHandle(out);
+        QTMLDisposeHandle(ref);
+        QTMLDisposeHandle(out);
     }
-    DisposeGWorld(world);
+    QTMLDisposeGWorld(world);
     TBControl_Reset();
 }
