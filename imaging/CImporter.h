@@ -112,6 +112,8 @@ public:
                           unsigned long flags);
     OSErr ExportToHandle(Handle* out, OSType fileType, Handle* settings, unsigned long flags);
     OSErr ExportToFile(const FSSpec* file, OSType fileType, Handle* settings, unsigned long flags);
+    OSErr ExportToFileWithPrompt(ConstStr255Param windowTitle, FSSpec* file, OSType* fileType,
+                                 Handle* settings, unsigned long flags);
     OSErr GetAsPictureOfSameResolution(PicHandle* picture);
     OSErr GetFileName(Str255 name);
     OSErr GetBaseFileName(Str255 name);

@@ -58,5 +58,10 @@ OSErr QTUtils_ExportToHandle(const GraphicInput* input, Handle* out, OSType file
 OSErr QTUtils_ExportToFile(const GraphicInput* input, const FSSpec* file, OSType fileType, Handle* settings,
                            unsigned long flags);
 
+// A save-as-export dialog, then the export to the chosen file; -128 when the user cancels.
+OSErr QTUtils_ExportToFileWithPrompt(const GraphicInput* input, ConstStr255Param windowTitle,
+                                     ConstStr255Param defaultName, FSSpec* file, OSType* fileType,
+                                     Handle* settings, unsigned long flags);
+
 short GetGraphicInputDepth(const GraphicInput* input);
 void GetGraphicInputRes(const GraphicInput* input, Fixed* hRes, Fixed* vRes);

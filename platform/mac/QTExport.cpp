@@ -8,10 +8,12 @@
 #include "MacErrors.h"
 #include "MacMemory.h"
 #include "QTML.h"
+#include "framework/FourD.h"
 #include "framework/utils/StringUtils.h"
 #include "imaging/AtomPaths.h"
 #include "imaging/ComponentUtils.h"
 #include "imaging/Handles.h"
+#include "imaging/NavExport.h"
 #include "imaging/OffscreenUtils.h"
 #include "imaging/QTCatalogues.h"
 
@@ -490,6 +492,49 @@ OSErr QTUtils_ExportToFile(const GraphicInput* input, const FSSpec* file, OSType
                                     settings, flags);
     QTMLDisposeHandle(reinterpret_cast<Handle>(alias));
     if (error != noErr) FSpDelete(file);
+    return error;
+}
+
+OSErr QTUtils_ExportToFileWithPrompt(const GraphicInput* input, ConstStr255Param windowTitle,
+                                     ConstStr255Param defaultName, FSSpec* file, OSType* fileType,
+                                     Handle* settings, unsigned long flags) {
+    if (!input) return paramErr;
+    if (file) {
+        file->vRefNum = 0;
+        file->parID = 0;
+        file->name[0] = 0;
+    }
+    // The dialog works on a copy, so that a failed export leaves the caller's settings as they were.
+    Handle chosenSettings = nullptr;
+    if (settings && *settings) {
+        chosenSettings = *settings;
+        if (OSErr error = HandToHand(&chosenSettings)) return error;
+    }
+    OSType type = fileType ? *fileType : 0;
+    FSSpec chosen;
+    std::memset(&chosen, 0, sizeof chosen);
+    OSErr error =
+        FourD::IsVersion11OrLater()
+            ? ThreadedNavExportImageDialog(input, defaultName, windowTitle, &type, &chosen, &chosenSettings)
+            : NavExportImageDialog(input, defaultName, windowTitle, &type, &chosen, &chosenSettings);
+    Handle exportSettings = nullptr;
+    if (error == noErr && chosenSettings) {
+        exportSettings = chosenSettings;
+        error = HandToHand(&exportSettings);
+        if (error != noErr) exportSettings = nullptr;
+    }
+    if (error == noErr) error = QTUtils_ExportToFile(input, &chosen, type, &exportSettings, flags);
+    if (error == noErr) {
+        if (file) *file = chosen;
+        if (fileType) *fileType = type;
+        if (settings) {
+            if (*settings) DisposeHandle(*settings);
+            *settings = exportSettings;
+            exportSettings = nullptr;
+        }
+    }
+    if (exportSettings) DisposeHandle(exportSettings);
+    if (chosenSettings) DisposeHandle(chosenSettings);
     return error;
 }
 

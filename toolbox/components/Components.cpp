@@ -1,5 +1,6 @@
 // The Component Manager: components in registration order, matched by description, and instances
 // validated through a registry so that a stale or foreign instance is refused, never followed.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -355,7 +356,11 @@ ComponentResult ComponentSetTarget(ComponentInstance ci, ComponentInstance targe
 }
 
 ComponentResult ComponentFunctionImplemented(ComponentInstance ci, short ftnNumber) {
-    if (!Live(ci) && !Find(reinterpret_cast<Component>(ci))) return badComponentInstance;
+    ComponentInstanceRecord* live = Live(ci);
+    ComponentRecord* record = live ? live->fComponent : Find(reinterpret_cast<Component>(ci));
+    if (!record) return badComponentInstance;
+    const std::vector<short>& own = record->fClass.implements;
+    if (ftnNumber > 0 && std::find(own.begin(), own.end(), ftnNumber) != own.end()) return 1;
     switch (ftnNumber) {
     case kComponentOpenSelect:
     case kComponentCloseSelect:

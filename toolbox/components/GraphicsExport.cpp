@@ -2,6 +2,7 @@
 // an output data reference ('hndl' or 'alis') written from a mark, settings as an atom container.
 // 'BMPf' writes a 24-bit BMP file; 'JPEG', 'PNGf' and 'TIFF' are written by their libraries, at the
 // settings' quality, resolution and colour profile (and, for JPEG, an Exif segment when asked).
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -493,6 +494,26 @@ ComponentResult GraphicsExportDoExport(GraphicsExportComponent ci, unsigned long
     if (error != noErr) return error;
     s->mark = (unsigned long)out.size();
     if (actualSizeWritten) *actualSizeWritten = (unsigned long)out.size();
+    return noErr;
+}
+
+ComponentResult GraphicsExportGetSettingsAsText(GraphicsExportComponent ci, Handle* theText) {
+    if (!theText) return paramErr;
+    *theText = nullptr;
+    tb::ExportState* s = StateOf(ci);
+    if (!s) return badComponentInstance;
+    const long quality = SettingsQuality(*s);
+    const char* name = quality >= 1024  ? "Lossless"
+                       : quality >= 768 ? "High"
+                       : quality >= 512 ? "Normal"
+                       : quality >= 256 ? "Low"
+                                        : "Minimum";
+    char text[96];
+    int n = std::snprintf(text, sizeof text, "Quality: %s\rDepth: %ld\r", name, SettingsDepth(*s));
+    Handle h = NewHandle(n);
+    if (!h) return MemError();
+    std::memcpy(*h, text, size_t(n));
+    *theText = h;
     return noErr;
 }
 

@@ -805,3 +805,30 @@ ComponentResult GraphicsImportGetDefaultMatrix(GraphicsImportComponent ci, Matri
     *defaultMatrix = ImporterState().matrix;
     return noErr;
 }
+
+ComponentResult GraphicsImportGetExportSettingsAsAtomContainer(GraphicsImportComponent ci,
+                                                               void* qtAtomContainerPtr) {
+    auto* out = static_cast<QTAtomContainer*>(qtAtomContainerPtr);
+    if (!out) return paramErr;
+    *out = nullptr;
+    ImporterState* data = ImporterData(ci);
+    if (!data) return badComponentInstance;
+    if (!data->exportSettings) return QTNewAtomContainer(out);
+    Handle copy = data->exportSettings;
+    if (HandToHand(&copy) != noErr) return MemError();
+    *out = copy;
+    return noErr;
+}
+
+ComponentResult GraphicsImportSetExportSettingsFromAtomContainer(GraphicsImportComponent ci,
+                                                                 void* qtAtomContainer) {
+    ImporterState* data = ImporterData(ci);
+    if (!data) return badComponentInstance;
+    Handle settings = static_cast<Handle>(qtAtomContainer);
+    if (!settings || !IsHandleValid(settings)) return paramErr;
+    Handle copy = settings;
+    if (HandToHand(&copy) != noErr) return MemError();
+    if (data->exportSettings) DisposeHandle(data->exportSettings);
+    data->exportSettings = copy;
+    return noErr;
+}

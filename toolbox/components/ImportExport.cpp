@@ -171,9 +171,13 @@ bool GraphicsImporterClaims(const FSSpec* file) {
 
 Component Register(OSType type, const char* subtype, UInt32 flags, const char* name,
                    std::vector<MimeEntry> entries, bool hasList, OSType fileType = 0, OSType creator = 0,
-                   Component aliasOf = nullptr) {
+                   Component aliasOf = nullptr, std::vector<short> implements = {}, OSType manufacturer = 0) {
     tb::ComponentClass k;
-    k.description = {type, OSType(tb::ReadBE32(subtype)), FOUR_CHAR_CODE("appl"), flags, 0};
+    k.implements = std::move(implements);
+    if (type == MovieExportType && (flags & hasMovieExportUserInterface))
+        k.implements.push_back(kMovieExportDoUserDialogSelect);
+    k.description = {type, OSType(tb::ReadBE32(subtype)),
+                     manufacturer ? manufacturer : FOUR_CHAR_CODE("appl"), flags, 0};
     k.name = name;
     const OSType sub = k.description.componentSubType;
     if (type == GraphicsExporterComponentType || type == MovieExportType) {
@@ -185,6 +189,7 @@ Component Register(OSType type, const char* subtype, UInt32 flags, const char* n
             auto* data = static_cast<InstanceData*>(state);
             if (data->dataRef) DisposeHandle(data->dataRef);
             if (data->settings) DisposeHandle(data->settings);
+            if (data->exportSettings) DisposeHandle(data->exportSettings);
             delete data;
         };
     }
@@ -281,15 +286,23 @@ void RegisterImportExportComponents() {
     Specs()[waveExporter].sourceMediaType = FOUR_CHAR_CODE("soun");
 
     Register(grex, "base", 0, "Base Graphics Exporter", {}, false);
-    Register(grex, "JPEG", list, "JPEG", {{"JPEG Image", "image/jpeg", "jpg"}}, true, FOUR_CHAR_CODE("JPEG"),
-             FOUR_CHAR_CODE("ogle"));
-    Register(grex, "PNGf", list, "PNG", {{"PNG Image", "image/png", "png"}}, true, FOUR_CHAR_CODE("PNGf"),
-             FOUR_CHAR_CODE("ogle"));
-    Register(grex, "BMPf", 0, "BMP", {}, false);
-    Register(grex, "PICT", list, "PICT", {{"PICT Image", "image/x-pict", "pct"}}, true,
-             FOUR_CHAR_CODE("PICT"), FOUR_CHAR_CODE("ogle"));
-    Register(grex, "TIFF", list, "TIFF", {{"TIFF Image", "image/tiff", "tif"}}, true, FOUR_CHAR_CODE("TIFF"),
-             FOUR_CHAR_CODE("ogle"));
+    // JPEG, PNG and TIFF have a settings dialog and describe their settings; BMP and PICT have neither.
+    const std::vector<short> dialog = {kGraphicsExportRequestSettingsSelect,
+                                       kGraphicsExportGetSettingsAsTextSelect};
+    Component c = Register(grex, "JPEG", list, "JPEG", {{"JPEG Image", "image/jpeg", "jpg"}}, true,
+                           FOUR_CHAR_CODE("JPEG"), FOUR_CHAR_CODE("ogle"), nullptr, dialog);
+    Specs()[c].extension = FOUR_CHAR_CODE("jpg ");
+    c = Register(grex, "PNGf", list, "PNG", {{"PNG Image", "image/png", "png"}}, true, FOUR_CHAR_CODE("PNGf"),
+                 FOUR_CHAR_CODE("ogle"), nullptr, dialog);
+    Specs()[c].extension = FOUR_CHAR_CODE("png ");
+    c = Register(grex, "BMPf", 0, "BMP", {}, false);
+    Specs()[c].extension = FOUR_CHAR_CODE("bmp ");
+    c = Register(grex, "PICT", list, "PICT", {{"PICT Image", "image/x-pict", "pct"}}, true,
+                 FOUR_CHAR_CODE("PICT"), FOUR_CHAR_CODE("ogle"));
+    Specs()[c].extension = FOUR_CHAR_CODE("pct ");
+    c = Register(grex, "TIFF", list, "TIFF", {{"TIFF Image", "image/tiff", "tif"}}, true,
+                 FOUR_CHAR_CODE("TIFF"), FOUR_CHAR_CODE("ogle"), nullptr, dialog);
+    Specs()[c].extension = FOUR_CHAR_CODE("tif ");
 }
 
 Component GraphicsImporterClaimingFile(const FSSpec* file) {
@@ -317,7 +330,8 @@ Component TBComponents_RegisterImportExport(const ComponentDescription* descript
     tb::WriteBE32(subtype, description->componentSubType);
     subtype[4] = 0;
     Component c = Register(description->componentType, subtype, description->componentFlags, name ? name : "",
-                           ParseEntries(mimeList), mimeList != nullptr, fileType, creator, aliasOf);
+                           ParseEntries(mimeList), mimeList != nullptr, fileType, creator, aliasOf, {},
+                           description->componentManufacturer);
     return c;
 }
 
@@ -551,4 +565,27 @@ ComponentResult MovieExportGetSourceMediaType(MovieExportComponent ci, OSType* m
     if (!spec) return badComponentInstance;
     *mediaType = spec->sourceMediaType;
     return noErr;
+}
+
+// ---- graphics exporters' file-name extensions and settings dialogs
+
+ComponentResult GraphicsExportGetDefaultFileNameExtension(GraphicsExportComponent ci,
+                                                          OSType* fileNameExtension) {
+    if (!fileNameExtension) return paramErr;
+    *fileNameExtension = 0;
+    const ImportExportSpec* spec = SpecOf(ci, GraphicsExporterComponentType);
+    if (!spec) return badComponentInstance;
+    if (!spec->extension) return badComponentSelector;
+    *fileNameExtension = spec->extension;
+    return noErr;
+}
+
+ComponentResult GraphicsExportRequestSettings(GraphicsExportComponent ci, ModalFilterYDUPP filterProc,
+                                              void* yourDataProc) {
+    (void)filterProc;
+    (void)yourDataProc;
+    if (!SpecOf(ci, GraphicsExporterComponentType)) return badComponentInstance;
+    if (ComponentFunctionImplemented(ci, kGraphicsExportRequestSettingsSelect) != 1)
+        return badComponentSelector;
+    return tb::ShowExportDialog() ? userCanceledErr : noErr;
 }

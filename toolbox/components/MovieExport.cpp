@@ -84,10 +84,19 @@ ComponentResult MovieExportDoUserDialog(MovieExportComponent ci, Movie theMovie,
     if (!MovieExporter(ci, &flags)) return badComponentInstance;
     if (!(flags & hasMovieExportUserInterface)) return badComponentSelector;
     if (!theMovie) return paramErr;
-    ExportDialogScript& script = DialogScript();
-    ++script.shown;
-    if (canceled) *canceled = script.cancelNext;
-    script.cancelNext = false;
+    bool cancelled = tb::ShowExportDialog();
+    if (canceled) *canceled = cancelled;
+    return noErr;
+}
+
+ComponentResult MovieExportValidate(MovieExportComponent ci, Movie theMovie, Track onlyThisTrack,
+                                    Boolean* valid) {
+    if (valid) *valid = false;
+    tb::ExportState* s = MovieExporter(ci);
+    if (!s) return badComponentInstance;
+    if (!theMovie || !valid) return paramErr;
+    // A movie (or its one track) with something in it can be written.
+    *valid = onlyThisTrack ? GetTrackDuration(onlyThisTrack) > 0 : GetMovieTrackCount(theMovie) > 0;
     return noErr;
 }
 
@@ -122,6 +131,14 @@ void TBQT_ScriptExportDialogCancel(Boolean cancel) {
 }
 
 namespace tb {
+
+bool ShowExportDialog() {
+    ExportDialogScript& script = DialogScript();
+    ++script.shown;
+    bool cancel = script.cancelNext;
+    script.cancelNext = false;
+    return cancel;
+}
 
 void ResetMovieExport() {
     DialogScript() = ExportDialogScript();

@@ -2,6 +2,7 @@
 // its pixels, hit-tested in window-local coordinates and tracked to the mouse-up the event queue holds.
 #include <algorithm>
 
+#include "Menus.h"
 #include "ToolboxControl.h"
 #include "internal/WindowsInternal.h"
 
@@ -9,7 +10,7 @@ namespace tb {
 
 namespace {
 
-enum class Kind { PushButton, CheckBox, RadioButton, ProgressBar, StaticText, UserPane, Other };
+enum class Kind { PushButton, CheckBox, RadioButton, ProgressBar, StaticText, UserPane, Popup, Other };
 
 Kind KindOf(short procID) {
     switch (procID) {
@@ -29,6 +30,7 @@ Kind KindOf(short procID) {
     default:
         break;
     }
+    if ((procID & ~15) == kControlPopupButtonProc || (procID & ~15) == popupMenuProc) return Kind::Popup;
     switch (procID & ~8) { // the classic ids, with or without the window-font variant
     case pushButProc:
         return Kind::PushButton;
@@ -48,6 +50,8 @@ ControlPartCode PartOf(ControlRef c) {
     case Kind::CheckBox:
     case Kind::RadioButton:
         return kControlCheckBoxPart;
+    case Kind::Popup:
+        return kControlMenuPart;
     default:
         return kControlNoPart;
     }
@@ -129,6 +133,10 @@ void DrawBody(ControlRef c) {
         }
         break;
     }
+    case Kind::Popup:
+        EraseRect(&r);
+        FrameRect(&r);
+        break;
     case Kind::StaticText:
     case Kind::UserPane:
     case Kind::Other:
@@ -179,6 +187,13 @@ ControlRef NewControl(WindowRef owningWindow, const Rect* boundsRect, ConstStr25
     c->procID = procID;
     c->visible = initiallyVisible;
     c->refCon = controlReference;
+    if (tb::KindOf(procID) == tb::Kind::Popup) {
+        // The menu is the control's own; its items are the range of values.
+        c->menu = NewMenu(minimumValue, nullptr);
+        c->minimum = 1;
+        c->maximum = 1;
+        c->value = 1;
+    }
     owningWindow->controls.push_back(c);
     tb::AllControls().push_back(c);
     return c;
@@ -190,6 +205,7 @@ void DisposeControl(ControlRef theControl) {
     owned.erase(std::remove(owned.begin(), owned.end(), theControl), owned.end());
     std::vector<ControlRef>& all = tb::AllControls();
     all.erase(std::remove(all.begin(), all.end(), theControl), all.end());
+    if (theControl->menu) DisposeMenu(theControl->menu);
     theControl->magic = 0;
     delete theControl;
 }
@@ -405,6 +421,10 @@ OSErr SetControlData(ControlRef inControl, ControlPartCode inPart, ResType inTag
                      const void* inData) {
     (void)inPart;
     if (!LiveControl(inControl)) return errUnknownControl;
+    if (inTagName == kControlFontStyleTag) {
+        if (inSize != Size(sizeof(ControlFontStyleRec)) || !inData) return paramErr;
+        return SetControlFontStyle(inControl, static_cast<const ControlFontStyleRec*>(inData));
+    }
     if (inTagName != kControlProgressBarIndeterminateTag ||
         tb::KindOf(inControl->procID) != tb::Kind::ProgressBar)
         return errDataNotSupported;
@@ -418,6 +438,18 @@ OSErr GetControlData(ControlRef inControl, ControlPartCode inPart, ResType inTag
                      void* inBuffer, Size* outActualSize) {
     (void)inPart;
     if (!LiveControl(inControl)) return errUnknownControl;
+    if (inTagName == kControlFontStyleTag) {
+        if (outActualSize) *outActualSize = sizeof(ControlFontStyleRec);
+        if (inBuffer && inBufferSize >= Size(sizeof(ControlFontStyleRec)))
+            *static_cast<ControlFontStyleRec*>(inBuffer) = inControl->font;
+        return noErr;
+    }
+    if (inTagName == kControlPopupButtonMenuHandleTag && inControl->menu) {
+        if (outActualSize) *outActualSize = sizeof(MenuRef);
+        if (inBuffer && inBufferSize >= Size(sizeof(MenuRef)))
+            *static_cast<MenuRef*>(inBuffer) = inControl->menu;
+        return noErr;
+    }
     if (inTagName != kControlProgressBarIndeterminateTag ||
         tb::KindOf(inControl->procID) != tb::Kind::ProgressBar)
         return errDataNotSupported;
@@ -429,4 +461,16 @@ OSErr GetControlData(ControlRef inControl, ControlPartCode inPart, ResType inTag
 
 void IdleControls(WindowRef inWindow) {
     (void)inWindow; // nothing animates
+}
+
+MenuRef GetControlPopupMenuHandle(ControlRef control) {
+    return LiveControl(control) ? control->menu : nullptr;
+}
+
+OSErr SetControlFontStyle(ControlRef inControl, const ControlFontStyleRec* inStyle) {
+    if (!LiveControl(inControl)) return errUnknownControl;
+    if (!inStyle) return paramErr;
+    inControl->font = *inStyle;
+    tb::DrawOne(inControl);
+    return noErr;
 }

@@ -154,6 +154,16 @@ DialogRef DialogOfWindow(WindowRef w) {
 
 } // namespace
 
+bool AppendItems(DialogRef dialog, Handle ditl, Point offset) {
+    std::vector<ItemTemplate> templates;
+    if (!LiveDialog(dialog) || !ditl || !*ditl ||
+        !ParseDITL(reinterpret_cast<const UInt8*>(*ditl), size_t(GetHandleSize(ditl)), templates))
+        return false;
+    for (ItemTemplate& t : templates)
+        OffsetRect(&t.box, offset.h, offset.v);
+    return BuildItems(dialog, templates);
+}
+
 DialogRef LiveDialog(DialogRef dialog) {
     if (!dialog) return nullptr;
     const std::vector<DialogRef>& all = State().dialogs;

@@ -53,6 +53,11 @@ enum : NavCustomControlMessage {
     kNavCtlGetSelection = 9,
     kNavCtlSetSelection = 10,
     kNavCtlIsPreviewShowing = 17,
+    kNavCtlAddControlList = 19,     // parms: a DITL handle, laid out in the custom area
+    kNavCtlGetFirstControlID = 20,  // parms: DialogItemIndex*, the items before the first added one
+    kNavCtlGetEditFileName = 23,    // parms: StringPtr
+    kNavCtlSetEditFileName = 24,    // parms: ConstStringPtr
+    kNavCtlSelectEditFileName = 25, // parms: ControlEditTextSelectionRec*
 };
 
 typedef UInt32 NavUserAction;

@@ -6,6 +6,7 @@
 #include "Components.h"
 #include "Files.h"
 #include "Movies.h"
+#include "QTML.h"
 #include "QuickDraw.h"
 
 typedef ComponentInstance GraphicsImportComponent;
@@ -29,9 +30,19 @@ enum : UInt32 {
     canMovieImportInPlace = 1L << 11,
     movieImportSubTypeIsFileExtension = 1L << 12,
     hasMovieImportMIMEList = 1L << 14,
+    canMovieExportFromProcedures = 1L << 15,
+    canMovieExportValidateMovie = 1L << 16,
     movieExportNeedsResourceFork = 1L << 17,
     movieExportMustGetSourceMediaType = 1L << 19,
     cmpIsMissing = 1L << 29,
+};
+
+// Selectors of the exporters' own calls, asked with ComponentFunctionImplemented.
+enum : short {
+    kGraphicsExportRequestSettingsSelect = 11,
+    kGraphicsExportGetSettingsAsTextSelect = 14,
+    kMovieExportDoUserDialogSelect = 134,
+    kMovieExportFromProceduresSelect = 137,
 };
 
 // How a movie importer is looked for, and how it imports.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Components.h"
 
@@ -18,6 +19,8 @@ struct ComponentClass {
     std::function<void(void*)> close;
     // An alias component: the component it stands for (ResolveComponentAlias answers it).
     Component aliasOf = nullptr;
+    // The selectors of the component's own calls that it implements (ComponentFunctionImplemented).
+    std::vector<short> implements;
 };
 
 Component RegisterComponent(const ComponentClass& component);
@@ -37,6 +40,8 @@ void RegisterSequenceGrabber();
 void RegisterImportExportComponents();
 void ResetImportExport();
 void ResetMovieExport();
+// The next exporter settings dialog shown (movie or graphics exporter): whether it is cancelled.
+bool ShowExportDialog();
 void RegisterDataHandlers();
 void RegisterEffects();          // the video effects ('imdc') and their parameter descriptions
 void RegisterMovieControllers(); // the standard and QuickTime VR movie controllers

@@ -15,6 +15,7 @@ struct ImporterState {
     OSType dataRefType = 0;
     Handle dataHandle = nullptr;             // the caller's data, read and never owned
     Handle settings = nullptr;               // movie importers: their settings container, made on first use
+    Handle exportSettings = nullptr;         // graphics importers: the settings their exports start from
     MovieProgressUPP progressProc = nullptr; // movie importers: who hears an import
     long progressRefcon = 0;
     // Drawing state of a graphics importer.

@@ -64,6 +64,8 @@ struct OpaqueControlRef {
     long refCon = 0;
     UInt32 command = 0;
     bool indeterminate = false;
+    OpaqueMenuRef* menu = nullptr; // pop-up buttons
+    ControlFontStyleRec font = {};
 };
 
 namespace tb {
@@ -93,6 +95,8 @@ namespace tb {
 WindowRef LiveWindow(WindowRef window);
 ControlRef LiveControl(ControlRef control);
 DialogRef LiveDialog(DialogRef dialog);
+// Adds the items of a DITL after the dialog's own, their boxes moved by the offset.
+bool AppendItems(DialogRef dialog, Handle ditl, Point offset);
 const std::vector<WindowRef>& WindowList(); // front to back
 // Windows builds: each window's record (kind, next window) and the list head brought up to date.
 void SyncWindowRecords();

@@ -1,6 +1,8 @@
 // Menu Manager: the menu bar's height (tests may change it), calls that have nothing to draw, and menus
 // whose items are enabled and disabled.
+#include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Menus.h"
@@ -11,7 +13,8 @@
 
 struct OpaqueMenuRef {
     short id;
-    std::vector<bool> enabled; // [0]: the whole menu
+    std::vector<bool> enabled;      // [0]: the whole menu
+    std::vector<std::string> texts; // [0]: the title
 };
 
 namespace {
@@ -73,9 +76,8 @@ void TBMenus_SetMBarHeight(short height) {
     if (height >= 0) tb::sMenuBarHeight = height;
 }
 
-
 MenuRef NewMenu(short menuID, ConstStr255Param) {
-    MenuRef m = new OpaqueMenuRef{menuID, {true}};
+    MenuRef m = new OpaqueMenuRef{menuID, {true}, {std::string()}};
     LiveMenus().insert(m);
     return m;
 }
@@ -88,10 +90,37 @@ void DisposeMenu(MenuRef theMenu) {
 
 void AppendMenu(MenuRef menu, ConstStr255Param data) {
     if (!Live(menu) || !data) return;
-    size_t items = 1;
-    for (int i = 1; i <= data[0]; ++i)
-        if (data[i] == ';') ++items;
-    menu->enabled.insert(menu->enabled.end(), items, true);
+    std::string item;
+    for (int i = 1; i <= data[0] + 1; ++i) {
+        if (i > data[0] || data[i] == ';') {
+            menu->enabled.push_back(true);
+            menu->texts.push_back(item);
+            item.clear();
+        } else {
+            item.push_back(char(data[i]));
+        }
+    }
+}
+
+void AppendMenuItemText(MenuRef menu, ConstStr255Param inString) {
+    if (!Live(menu) || !inString) return;
+    menu->enabled.push_back(true);
+    menu->texts.emplace_back(reinterpret_cast<const char*>(inString + 1), inString[0]);
+}
+
+void DeleteMenuItem(MenuRef theMenu, UInt16 item) {
+    if (!Live(theMenu) || item < 1 || item >= theMenu->enabled.size()) return;
+    theMenu->enabled.erase(theMenu->enabled.begin() + item);
+    theMenu->texts.erase(theMenu->texts.begin() + item);
+}
+
+void GetMenuItemText(MenuRef theMenu, UInt16 item, Str255 itemString) {
+    if (!itemString) return;
+    itemString[0] = 0;
+    if (!Live(theMenu) || item < 1 || item >= theMenu->texts.size()) return;
+    const std::string& text = theMenu->texts[item];
+    itemString[0] = UInt8(text.size() > 255 ? 255 : text.size());
+    std::memcpy(itemString + 1, text.data(), itemString[0]);
 }
 
 UInt16 CountMenuItems(MenuRef theMenu) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Dialogs.h"
+#include "Menus.h"
 #include "QDTests.h"
 #include "Resources.h"
 #include "internal/ByteOrder.h"
@@ -432,3 +433,49 @@ TEST_F(DialogTest, DamagedOrMissingResourcesMakeNoDialogAndLeaveNothing) {
 }
 
 } // namespace
+
+TEST_F(DialogTest, PopupButtonsOwnAMenuAndControlsKeepTheirFontStyle) {
+    Standard();
+    DialogRef d = Open();
+    ASSERT_NE(nullptr, d);
+    Rect box = {10, 10, 30, 200};
+    ControlRef popup = NewControl(GetDialogWindow(d), &box,
+                                  reinterpret_cast<ConstStr255Param>("\x07"
+                                                                     "Format:"),
+                                  true, 0, 300, 60, kControlPopupButtonProc, 0);
+    ASSERT_NE(nullptr, popup);
+    MenuRef menu = GetControlPopupMenuHandle(popup);
+    ASSERT_NE(nullptr, menu);
+    MenuRef viaData = nullptr;
+    EXPECT_EQ(noErr,
+              GetControlData(popup, 0, kControlPopupButtonMenuHandleTag, sizeof viaData, &viaData, nullptr));
+    EXPECT_EQ(menu, viaData);
+    EXPECT_EQ(0, CountMenuItems(menu));
+    AppendMenuItemText(menu, reinterpret_cast<ConstStr255Param>("\x05"
+                                                                "A;(b)")); // taken as it stands
+    AppendMenu(menu, reinterpret_cast<ConstStr255Param>("\x03"
+                                                        "c;d"));
+    ASSERT_EQ(3, CountMenuItems(menu));
+    Str255 text;
+    GetMenuItemText(menu, 1, text);
+    EXPECT_EQ("A;(b)", std::string(reinterpret_cast<char*>(text + 1), text[0]));
+    DeleteMenuItem(menu, 1);
+    GetMenuItemText(menu, 1, text);
+    EXPECT_EQ("c", std::string(reinterpret_cast<char*>(text + 1), text[0]));
+    GetMenuItemText(menu, 9, text);
+    EXPECT_EQ(0, text[0]);
+    SetControlMaximum(popup, 2);
+    SetControlValue(popup, 2);
+    EXPECT_EQ(2, GetControlValue(popup));
+    EXPECT_EQ(nullptr, GetControlPopupMenuHandle(reinterpret_cast<ControlRef>(menu))) << "not a control";
+
+    ControlFontStyleRec style = {}, got = {};
+    style.flags = kControlUseFontMask | kControlUseSizeMask;
+    style.font = style.size = kControlFontSmallSystemFont;
+    EXPECT_EQ(noErr, SetControlFontStyle(popup, &style));
+    EXPECT_EQ(noErr, GetControlData(popup, 0, kControlFontStyleTag, sizeof got, &got, nullptr));
+    EXPECT_EQ(5, got.flags);
+    EXPECT_EQ(-2, got.size);
+    EXPECT_EQ(paramErr, SetControlFontStyle(popup, nullptr));
+    DisposeDialog(d); // the pop-up and its menu with it
+}

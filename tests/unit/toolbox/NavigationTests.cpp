@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FilesTests.h"
+#include "Dialogs.h"
 #include "MacMemory.h"
 #include "Navigation.h"
 
@@ -47,6 +48,70 @@ void StartEvents(NavEventCallbackMessage message, NavCBRecPtr cb, void* ud) {
     ASSERT_EQ(noErr, AEPutPtr(&list, 0, typeFSS, &control->selection, sizeof(FSSpec)));
     EXPECT_EQ(noErr, NavCustomControl(cb->context, kNavCtlSetSelection, &list));
     AEDisposeDesc(&list);
+}
+
+// A save dialog's client: asks for a 200 by 40 area, adds a button and a text, renames the file.
+struct CustomClient {
+    std::vector<Rect> offered;
+    DialogItemIndex first = -1;
+    std::string nameAtStart;
+    std::vector<DialogItemIndex> clicked;
+    Rect buttonBox = {0, 0, 0, 0};
+    OSErr openDialogAdd = noErr;
+};
+
+Handle TwoItems() {
+    static const UInt8 ditl[] = {0x00, 0x01, 0, 0, 0, 0, 0, 4,  0, 0, 0, 24, 0, 80,  4,    2,
+                                 'G',  'o',  0, 0, 0, 0, 0, 30, 0, 0, 0, 50, 0, 190, 0x88, 0};
+    Handle h = nullptr;
+    PtrToHand(ditl, &h, sizeof ditl);
+    return h;
+}
+
+void CustomEvents(NavEventCallbackMessage message, NavCBRecPtr cb, void* ud) {
+    auto* client = static_cast<CustomClient*>(ud);
+    DialogRef dialog = cb->window ? GetDialogFromWindow(cb->window) : nullptr;
+    if (message == kNavCBCustomize) {
+        client->offered.push_back(cb->customRect);
+        cb->customRect.right = SInt16(cb->customRect.left + 200);
+        cb->customRect.bottom = SInt16(cb->customRect.top + 40);
+    } else if (message == kNavCBStart) {
+        Handle items = TwoItems();
+        EXPECT_EQ(noErr, NavCustomControl(cb->context, kNavCtlAddControlList, items));
+        DisposeHandle(items);
+        EXPECT_EQ(noErr, NavCustomControl(cb->context, kNavCtlGetFirstControlID, &client->first));
+        Str255 name;
+        EXPECT_EQ(noErr, NavCustomControl(cb->context, kNavCtlGetEditFileName, name));
+        client->nameAtStart.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+        UInt8 renamed[] = "\x07"
+                          "doc.bin";
+        EXPECT_EQ(noErr, NavCustomControl(cb->context, kNavCtlSetEditFileName, renamed));
+        ControlEditTextSelectionRec range = {0, 3};
+        EXPECT_EQ(noErr, NavCustomControl(cb->context, kNavCtlSelectEditFileName, &range));
+        DialogItemType type;
+        Handle item;
+        GetDialogItem(dialog, DialogItemIndex(client->first + 1), &type, &item, &client->buttonBox);
+    } else if (message == kNavCBEvent && cb->eventData.eventDataParms.event &&
+               cb->eventData.eventDataParms.event->what == mouseDown) {
+        client->clicked.push_back(cb->eventData.itemHit);
+        ControlRef button = nullptr;
+        GetDialogItemAsControl(dialog, cb->eventData.itemHit, &button);
+        HiliteControl(button, kControlInactivePart);
+        DialogItemType type;
+        Handle text;
+        Rect box;
+        GetDialogItem(dialog, DialogItemIndex(client->first + 2), &type, &text, &box);
+        SetDialogItemText(text, reinterpret_cast<ConstStr255Param>("\x07"
+                                                                   "clicked"));
+    }
+}
+
+void OpenDialogAdds(NavEventCallbackMessage message, NavCBRecPtr cb, void* ud) {
+    if (message != kNavCBStart) return;
+    Handle items = TwoItems();
+    static_cast<CustomClient*>(ud)->openDialogAdd =
+        NavCustomControl(cb->context, kNavCtlAddControlList, items);
+    DisposeHandle(items);
 }
 
 std::vector<std::string> Listed() {
@@ -150,6 +215,61 @@ TEST_F(NavigationTest, SaveDialogAnswersTheFileToCreate) {
               AEGetNthPtr(&reply.selection, 1, typeFSS, nullptr, nullptr, &spec, sizeof spec, nullptr));
     EXPECT_EQ("new.mov", NameOf(spec));
     NavDisposeReply(&reply);
+}
+
+TEST_F(NavigationTest, SaveDialogSizesTheCustomAreaAndShowsTheItemsItsClientAdds) {
+    CustomClient client;
+    NavDialogOptions options;
+    NavGetDefaultDialogOptions(&options);
+    std::memcpy(options.savedFileName,
+                "\x07"
+                "doc.txt",
+                8);
+    TBNav_ScriptCustomArea(100, 20);
+    TBNav_ScriptCustomClick(1, 0);
+    TBNav_ScriptCustomClick(9, 0); // no such item: not sent
+    TBNav_ScriptChoose(PathOf("").c_str());
+    NavReplyRecord reply;
+    ASSERT_EQ(noErr, NavPutFile(nullptr, &reply, &options, CustomEvents, 0, 0, &client));
+    FSSpec spec;
+    ASSERT_EQ(noErr,
+              AEGetNthPtr(&reply.selection, 1, typeFSS, nullptr, nullptr, &spec, sizeof spec, nullptr));
+    EXPECT_EQ("doc.bin", NameOf(spec)) << "a folder chosen saves under the dialog's name";
+    NavDisposeReply(&reply);
+
+    ASSERT_EQ(2u, client.offered.size()) << "offered the script's area, then what the client asked";
+    EXPECT_EQ(100, client.offered[0].right - client.offered[0].left);
+    EXPECT_EQ(200, client.offered[1].right - client.offered[1].left);
+    Rect area;
+    long rounds = 0;
+    ASSERT_TRUE(TBNav_LastCustomArea(&area, &rounds));
+    EXPECT_EQ(40, area.bottom - area.top);
+    EXPECT_EQ(2, rounds);
+    EXPECT_EQ(2, client.first) << "the dialog's own items come first";
+    EXPECT_EQ(area.top + 4, client.buttonBox.top) << "items are laid out in the custom area";
+    EXPECT_EQ(area.left, client.buttonBox.left);
+    EXPECT_EQ("doc.txt", client.nameAtStart);
+    EXPECT_EQ((std::vector<DialogItemIndex>{3}), client.clicked);
+    char name[64];
+    short start = -1, end = -1;
+    ASSERT_TRUE(TBNav_LastEditName(name, sizeof name, &start, &end));
+    EXPECT_STREQ("doc.bin", name);
+    EXPECT_EQ(0, start);
+    EXPECT_EQ(3, end);
+    TBNavCustomItem button, text;
+    ASSERT_TRUE(TBNav_LastCustomItem(1, &button));
+    ASSERT_TRUE(TBNav_LastCustomItem(2, &text));
+    EXPECT_FALSE(TBNav_LastCustomItem(3, &text));
+    EXPECT_STREQ("Go", button.text);
+    EXPECT_FALSE(button.active);
+    EXPECT_STREQ("clicked", text.text);
+    EXPECT_EQ(0, TBDialogs_LiveDialogs()) << "the dialog's window goes with it";
+
+    // An open dialog has no custom area to add items to.
+    TBNav_ScriptCancel();
+    EXPECT_EQ(userCanceledErr,
+              NavGetFile(nullptr, &reply, nullptr, OpenDialogAdds, nullptr, nullptr, nullptr, &client));
+    EXPECT_EQ(paramErr, client.openDialogAdd);
 }
 
 TEST_F(NavigationTest, DescriptorsCoerceOnlyToTheirOwnTypeAndBadListsAreRefused) {
