@@ -14,7 +14,7 @@
 #include "framework/utils/StateSavers.h"
 #include "imaging/CImporter.h"
 #include "imaging/QTCatalogues.h"
-#include "tests/fixtures/posix/StillFixtures.h"
+#include "tests/fixtures/StillFixtures.h"
 
 namespace {
 
@@ -61,9 +61,10 @@ protected:
         TBControl_Reset();
     }
     CImporter* Open(OSType subtype, const std::vector<uint8_t>& bytes) {
-        fData.push_back(HandleOf(bytes));
+        // The importer's data are QuickTime's copy of the bytes (a handle of QuickTime's heap on win32).
         CImporter* importer = nullptr;
-        EXPECT_EQ(noErr, CImporterFactory::NewImporterForData(fData.back(), subtype, &importer));
+        EXPECT_EQ(noErr, CImporterFactory::NewImporterForBuffer(bytes.data(), long(bytes.size()), subtype,
+                                                                &importer));
         return importer;
     }
     unsigned long fSavedVersion = 0;
@@ -195,6 +196,33 @@ TEST_F(ImporterMetadataTest, RolesMakeThumbnailsAndPages) {
         }
         CImporterFactory::DestroyImporter(importer);
     }
+}
+
+TEST_F(ImporterMetadataTest, AJPEGsExifThumbnailIsItsEmbeddedThumbnail) {
+    fixtures::StillOptions big, small;
+    big.width = 64, big.height = 32;
+    small.width = 16, small.height = 8;
+    CImporter* importer =
+        Open(FOUR_CHAR_CODE("JPEG"),
+             fixtures::WithExifThumbnail(fixtures::MakeJPEGStill(big), fixtures::MakeJPEGStill(small)));
+    long n = -1;
+    ASSERT_EQ(noErr, importer->CountImages(&n));
+    EXPECT_EQ(2, n);
+    ASSERT_EQ(noErr, importer->GetThumbnailIndex(&n));
+    EXPECT_EQ(2, n);
+    ASSERT_EQ(noErr, importer->CountPages(&n));
+    EXPECT_EQ(1, n) << "the thumbnail is no page";
+    PicHandle thumbnail = nullptr;
+    ASSERT_EQ(noErr, importer->GetEmbeddedThumbnail(&thumbnail));
+    ASSERT_NE(nullptr, thumbnail);
+    const UInt8* frame = reinterpret_cast<const UInt8*>(*thumbnail) + 2; // big-endian
+    EXPECT_EQ(8, short(frame[4] << 8 | frame[5]) - short(frame[0] << 8 | frame[1]));
+    EXPECT_EQ(16, short(frame[6] << 8 | frame[7]) - short(frame[2] << 8 | frame[3]));
+    KillPicture(thumbnail);
+    long image = 0;
+    ASSERT_EQ(noErr, importer->GetCurrentImage(&image));
+    EXPECT_EQ(1, image) << "the current image is back";
+    CImporterFactory::DestroyImporter(importer);
 }
 
 TEST_F(ImporterMetadataTest, APP13SegmentsAreReadBackToBack) {
