@@ -397,6 +397,45 @@ TEST_F(StillTest, ExportersWriteFilesTheImportersReadBack) {
     DisposeGWorld(pattern);
 }
 
+TEST_F(StillTest, PNGAndTIFFExportsEmbedTheProfileAsked) {
+    StillOptions o;
+    ComponentInstance source = Open("PNGf", fixtures::MakePNGStill(o));
+    ASSERT_EQ(noErr, Draw(source));
+    GWorldPtr pattern = fWorld;
+    fWorld = nullptr;
+    const std::vector<uint8_t> profile = fixtures::MakeICCProfile("Exported Profile");
+    for (const char* format : {"PNGf", "TIFF"}) {
+        SCOPED_TRACE(format);
+        ComponentInstance ge = OpenDefaultComponent(GraphicsExporterComponentType, Code(format));
+        ASSERT_NE(nullptr, ge);
+        ASSERT_EQ(noErr, GraphicsExportSetInputGWorld(ge, pattern));
+        QTAtomContainer settings = nullptr;
+        ASSERT_EQ(noErr, GraphicsExportGetSettingsAsAtomContainer(ge, &settings));
+        QTAtom vide = QTFindChildByIndex(settings, kParentAtomIsContainer, Code("vide"), 1, nullptr);
+        ASSERT_EQ(noErr, QTInsertChild(settings, vide, Code("iccp"), 1, 1, long(profile.size()),
+                                       profile.data(), nullptr));
+        ASSERT_EQ(noErr, GraphicsExportSetSettingsFromAtomContainer(ge, settings));
+        QTDisposeAtomContainer(settings);
+        Handle out = NewHandle(0);
+        Handle ref = NewHandle(sizeof(Handle));
+        std::memcpy(*ref, &out, sizeof out);
+        ASSERT_EQ(noErr, GraphicsExportSetOutputDataReference(ge, ref, Code("hndl")));
+        ASSERT_EQ(noErr, GraphicsExportDoExport(ge, nullptr));
+        CloseComponent(ge);
+        DisposeHandle(ref);
+        ComponentInstance gi = Open(format, BytesOf(out));
+        DisposeHandle(out);
+        Handle got = nullptr;
+        ASSERT_EQ(noErr, GraphicsImportGetColorSyncProfile(gi, &got));
+        ASSERT_NE(nullptr, got);
+        EXPECT_EQ(profile, BytesOf(got));
+        DisposeHandle(got);
+        ASSERT_EQ(noErr, Draw(gi));
+        ExpectPattern(32, 16, 0, 0, format);
+    }
+    DisposeGWorld(pattern);
+}
+
 TEST_F(StillTest, JPEGExportKeepsTheQualityAskedAndEmbedsTheProfile) {
     StillOptions o;
     o.width = 64;

@@ -129,6 +129,47 @@ void AddRole(OSType role, StillImage* out) {
     out->metadata.push_back({kRole, code});
 }
 
+// The encoder's file with the profile: its first directory copied to the end with an ICC profile
+// entry added (in tag order), the profile after it, and the header pointing at the new directory.
+bool WithProfile(const std::vector<UInt8>& in, const std::vector<UInt8>& profile, std::vector<UInt8>* out) {
+    if (in.size() < 8 || (in[0] != 'I' && in[0] != 'M')) return false;
+    Tiff t = {in.data(), in.size(), in[0] == 'I'};
+    std::vector<uint32_t> offsets;
+    if (!DirectoryOffsets(t, &offsets)) return false;
+    const uint32_t ifd = offsets[0], count = t.U16(ifd);
+    *out = in;
+    if (out->size() % 2) out->push_back(0);
+    const uint32_t profileAt = uint32_t(out->size());
+    out->insert(out->end(), profile.begin(), profile.end());
+    if (out->size() % 2) out->push_back(0);
+    const uint32_t newIFD = uint32_t(out->size());
+    auto put16 = [&](uint32_t v) {
+        const UInt8 b[2] = {UInt8(t.little ? v : v >> 8), UInt8(t.little ? v >> 8 : v)};
+        out->insert(out->end(), b, b + 2);
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(t.little ? v & 0xFFFF : v >> 16);
+        put16(t.little ? v >> 16 : v & 0xFFFF);
+    };
+    put16(count + 1);
+    bool added = false;
+    for (uint32_t i = 0; i <= count; ++i) {
+        const size_t e = ifd + 2 + size_t(i) * 12;
+        const uint32_t tag = i < count ? t.U16(e) : 0xFFFFFFFF;
+        if (tag == 34675) return false;
+        if (!added && tag > 34675) {
+            put16(34675), put16(7), put32(uint32_t(profile.size())), put32(profileAt);
+            added = true;
+        }
+        if (i < count) out->insert(out->end(), in.begin() + long(e), in.begin() + long(e + 12));
+    }
+    put32(t.U32(ifd + 2 + size_t(count) * 12)); // the next directory, as it was
+    UInt8* header = out->data() + 4;
+    for (int i = 0; i < 4; ++i)
+        header[i] = UInt8(t.little ? newIFD >> (8 * i) : newIFD >> (24 - 8 * i));
+    return true;
+}
+
 } // namespace
 
 OSErr ReadTIFFStill(const UInt8* data, size_t size, long index, bool wantPixels, StillImage* out) {
@@ -186,7 +227,14 @@ OSErr WriteTIFFStill(const StillPixels& in, std::vector<UInt8>* out) {
     pixels.alpha = in.alpha && !in.grey;
     pixels.dpiX = in.hRes / 65536.0;
     pixels.dpiY = in.vRes / 65536.0;
-    return wic::Encode(wic::Container::TIFF, pixels, out);
+    std::vector<UInt8> encoded;
+    const OSErr error = wic::Encode(wic::Container::TIFF, pixels, &encoded);
+    if (error != noErr) return error;
+    if (!in.profile || in.profile->empty()) {
+        out->swap(encoded);
+        return noErr;
+    }
+    return WithProfile(encoded, *in.profile, out) ? noErr : -8960;
 }
 
 } // namespace tb
