@@ -18,14 +18,15 @@
 
 namespace {
 
+// Handles of QuickTime's heap (its own on win32), as the importer objects take and give them.
 Handle HandleOf(const std::vector<uint8_t>& bytes) {
-    Handle h = NewHandle(Size(bytes.size()));
+    Handle h = QTMLNewHandle(Size(bytes.size()));
     if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
     return h;
 }
 
 std::string TextOf(Handle h) {
-    return std::string(*h, *h + GetHandleSize(h));
+    return std::string(*h, *h + QTMLGetHandleSize(h));
 }
 
 // A JPEG with APP13 segments (and bytes after each) inserted after its start-of-image marker.
@@ -55,7 +56,7 @@ protected:
     void TearDown() override {
         CImporterFactory::DeinitFactory();
         for (Handle h : fData)
-            DisposeHandle(h);
+            QTMLDisposeHandle(h);
         EXPECT_EQ(fLive, TBMem_LiveHandles());
         gQuickTimeVersion = fSavedVersion;
         TBControl_Reset();
@@ -87,7 +88,7 @@ TEST_F(ImporterMetadataTest, TheProfileAndItsNameComeFromTheFile) {
         Handle copy = nullptr;
         ASSERT_EQ(noErr, importer->GetProfile(&copy));
         ASSERT_NE(nullptr, copy);
-        EXPECT_EQ(o.profile.size(), size_t(GetHandleSize(copy)));
+        EXPECT_EQ(o.profile.size(), size_t(QTMLGetHandleSize(copy)));
         char cName[256];
         ASSERT_EQ(noErr, QTUtils_GetProfileNameC(copy, cName));
         EXPECT_STREQ("Test Profile", cName);
@@ -112,8 +113,8 @@ TEST_F(ImporterMetadataTest, ProfileNamesOfBadDataAreErrors) {
     cut.resize(200); // shorter than its header says
     Handle shorter = HandleOf(cut);
     EXPECT_NE(noErr, QTUtils_GetProfileName(shorter, name));
-    DisposeHandle(junk);
-    DisposeHandle(shorter);
+    QTMLDisposeHandle(junk);
+    QTMLDisposeHandle(shorter);
 }
 
 TEST_F(ImporterMetadataTest, MetadataItemsTablesAndContainers) {
@@ -280,10 +281,10 @@ TEST_F(ImporterMetadataTest, RoleEntriesOfAListAndOfAnImporter) {
     UserData list = nullptr;
     ASSERT_EQ(noErr, NewUserData(&list));
     ASSERT_EQ(noErr, SetImageIndexInfo(list, FOUR_CHAR_CODE("n=th")));
-    Handle h = NewHandle(0);
+    Handle h = QTMLNewHandle(0);
     ASSERT_EQ(noErr, GetUserData(list, h, FOUR_CHAR_CODE("nth?"), 1));
     EXPECT_EQ("n=th", TextOf(h));
-    DisposeHandle(h);
+    QTMLDisposeHandle(h);
     DisposeUserData(list);
     fixtures::StillOptions o;
     o.images = 1;
