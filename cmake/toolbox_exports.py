@@ -12,8 +12,7 @@ order, so appending to a list never renumbers another entry.
   toolbox_exports.py --lists DIR --host-sources FILE... --glue-sources FILE... --arch win32|win64
                      --out-dir DIR
 writes ASINTPPC.def (names and ordinals), ASINTPPC-ordinals.def (the same without names, for the
-import library through which the 32-bit plug-in binds by ordinal) and, for win32, QTMLGLUE.def and
-MacToolbox.def (the whole layer in one library, for the toolbox's own tests).
+import library through which the 32-bit plug-in binds by ordinal) and, for win32, QTMLGLUE.def.
 """
 
 import argparse
@@ -153,14 +152,13 @@ def main():
     in_host = defined_names(args.host_sources, tb_names)
     in_glue = defined_names(args.glue_sources, tb_names)
 
-    host, host_noname, glue, everything = [], [], [], []
+    host, host_noname, glue = [], [], []
     for list_name, entries in lists.items():
         first, width = bases[list_name]
         if len(entries) > width:
             sys.exit(f"toolbox_exports: {list_name}.inc has {len(entries)} entries, its ordinal block {width}")
         for index, (kind, name) in enumerate(entries):
             ordinal = first + index
-            everything.append(f"{export(name)} @{ordinal}")
             if args.arch == "win64":
                 to_host = True
             elif kind == "QT":
@@ -180,7 +178,6 @@ def main():
     write_def(os.path.join(args.out_dir, "ASINTPPC-ordinals.def"), "ASINTPPC.dll", host_noname)
     if args.arch == "win32":
         write_def(os.path.join(args.out_dir, "QTMLGLUE.def"), "QTMLGLUE.DLL", GLUE_ENTRIES + glue)
-        write_def(os.path.join(args.out_dir, "MacToolbox.def"), "MacToolbox.dll", everything)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "MacErrors.h"
+#include "QTML.h"
 #include "Menus.h"
 #include "Scrap.h"
 #include "TextUtils.h"
@@ -14,6 +15,7 @@
 #include "framework/utils/StateSavers.h"
 #include "imaging/Handles.h"
 #include "imaging/RectUtils.h"
+#include "movie/grabber/GrabberAreaPort.h"
 #include "movie/area/AreaPlaceholder.h"
 
 CKGrabberAreaManager* gKGrabberAreaManager = nullptr;
@@ -41,7 +43,8 @@ void PutPictureOnScrap(PicHandle picture) {
 
 // ---- the area
 
-CKGrabberArea::CKGrabberArea() : fVisibleArea(true), fGrabber(nullptr), fPreview(false), fOutput(nullptr) {
+CKGrabberArea::CKGrabberArea()
+    : fVisibleArea(true), fGrabber(nullptr), fPreview(false), fOutput(nullptr), fQTPort(nullptr) {
     std::memset(fChannels, 0, sizeof fChannels);
     for (RgnHandle& r : fRegions)
         r = NewRgn();
@@ -55,6 +58,7 @@ CKGrabberArea::~CKGrabberArea() {
         if (fOutput) SGDisposeOutput(fGrabber, fOutput);
         CloseComponent(fGrabber); // closes its channels
     }
+    GrabberAreaPort_Release(this);
 }
 
 void CKGrabberArea::InitArea(AreaParams* params) {
@@ -65,10 +69,11 @@ void CKGrabberArea::InitArea(AreaParams* params) {
 void CKGrabberArea::InitAreaPort(GrafPtr port, Rect* rect) {
     CXArea::InitAreaPort(port, rect);
     if (fParams.fPrinting || !InInputForm() || fGrabber) return;
+    CGrafPtr grabberPort = GrabberAreaPort_Bind(this);
+    if (!grabberPort) return;
     SeqGrabComponent grabber = OpenDefaultComponent(SeqGrabComponentType, 0);
     if (!grabber) return;
-    if (SGInitialize(grabber) != noErr ||
-        SGSetGWorld(grabber, reinterpret_cast<CGrafPtr>(port), nullptr) != noErr) {
+    if (SGInitialize(grabber) != noErr || SGSetGWorld(grabber, grabberPort, nullptr) != noErr) {
         CloseComponent(grabber);
         return;
     }
@@ -277,7 +282,7 @@ void CKGrabberArea::DoCopy() {
     const OSErr error = OSErr(SGGrabPict(fGrabber, &picture, &grab, 0, grabPictOffScreen));
     SGPause(fGrabber, paused);
     if (error == noErr && picture) PutPictureOnScrap(picture);
-    if (picture) KillPicture(picture);
+    if (picture) QTMLKillPicture(picture); // QuickTime's picture, in QuickTime's memory
 }
 
 void CKGrabberArea::DoSetupMenus(MenuRef menu) {

@@ -62,6 +62,7 @@ public:
     SGOutput fOutput;
     GrabberChannelSlot fChannels[kChannelSlots];
     RgnHandle fRegions[kRegions];
+    CGrafPtr fQTPort; // QuickTime's port for the area's native window, where it has one of its own
 
 private:
     GrabberChannelSlot* Slot(long slot);

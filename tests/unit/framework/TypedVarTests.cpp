@@ -180,6 +180,7 @@ protected:
                 ++fDeclarations;
                 b.classic.param1 = decltype(b.classic.param1)(intptr_t(fHostTokens));
             }
+            if (selector == -56 && fCompiled) b.classic.param1 = 0x08000000; // the 64-bit build asks
             return 0;
         };
         fHost.onClassic = [this](SInt32 selector, ParameterBlock& b) {
@@ -212,12 +213,120 @@ protected:
             return 0;
         };
     }
-    ~TypedVarArrayTest() override { DisposeHandle(fHostTokens); }
+    ~TypedVarArrayTest() override {
+        DisposeHandle(fHostTokens);
+        FourD::fProgramInfo = fSavedProgramInfo;
+    }
+    // A compiled database, as each build learns it (the program information, or the host's answer).
+    void SetCompiled(bool compiled) {
+        fCompiled = compiled;
+        FourD::fProgramInfo = compiled ? SInt32(1) << 27 : 0;
+    }
     FakeHost fHost;
     Handle fHostTokens = NewHandle(0);
     std::map<std::string, ValueBlock> fVars;
     int fWrites = 0, fDeclarations = 0;
+    bool fCompiled = false;
+    SInt32 fSavedProgramInfo = FourD::fProgramInfo;
 };
+
+TEST_F(TypedVarArrayTest, APointerIsNilByTheHostsRecordAndSetNilClearsIt) {
+    SetCompiled(false);
+    Handle record = NewHandleClear(8);
+    ValueBlock pointer;
+    std::memset(&pointer, 0, sizeof pointer);
+    pointer.fKind = kKindPointer;
+    pointer.u.fPointer = record;
+    fVars["vTarget"] = pointer;
+    CFourDPointerVar target("vTarget");
+    struct Case {
+        SInt32 word;
+        SInt16 at4;
+        bool isNil;
+    } cases[] = {
+        {0, 0, true}, {1, 0, true}, {1, 7, false}, {2, 9, true}, {-1, 9, true},
+    };
+    for (const Case& c : cases) {
+        std::memset(*record, 0, 8);
+        std::memcpy(*record, &c.word, sizeof c.word);
+        std::memcpy(*record + 4, &c.at4, sizeof c.at4);
+        EXPECT_EQ(c.isNil, target.IsNil()) << c.word << " " << c.at4;
+    }
+    std::memset(*record, 0, 8);
+    const SInt32 one = 1, seven = 7;
+    std::memcpy(*record, &one, sizeof one);
+    std::memcpy(*record + 4, &seven, sizeof(SInt16));
+    ASSERT_FALSE(target.IsNil());
+    target.SetNil();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(0, (*record)[i]) << "the record is cleared in place";
+    EXPECT_TRUE(target.IsNil());
+    EXPECT_EQ(0, fWrites) << "nothing written back";
+    EXPECT_EQ(0, fDeclarations);
+
+    pointer.u.fPointer = nullptr;
+    fVars["vTarget"] = pointer;
+    EXPECT_TRUE(target.IsNil()) << "no record";
+    DisposeHandle(record);
+}
+
+TEST_F(TypedVarArrayTest, ACompiledPointerIsNilWhenNullAndSetNilWritesANullPointer) {
+    SetCompiled(true);
+    int somewhere = 0;
+    ValueBlock pointer;
+    std::memset(&pointer, 0, sizeof pointer);
+    pointer.fKind = kKindPointer;
+    pointer.u.fPointer = &somewhere;
+    fVars["vTarget"] = pointer;
+    CFourDPointerVar target("vTarget");
+    EXPECT_FALSE(target.IsNil());
+    target.SetNil();
+    EXPECT_EQ(1, fWrites);
+    EXPECT_EQ(kKindPointer, fVars["vTarget"].fKind);
+    const void* stored = fVars["vTarget"].u.fPointer; // a field of the packed block, read by value
+    EXPECT_EQ(nullptr, stored);
+    EXPECT_TRUE(target.IsNil());
+    fVars["vCount"].fKind = kKindLongint;
+    CFourDPointerVar notAPointer("vCount");
+    EXPECT_FALSE(notAPointer.IsNil()) << "a value of another kind is no nil pointer";
+}
+
+TEST_F(TypedVarArrayTest, ABlobIsReadAndWrittenAsCopies) {
+    Handle hostBlob = NewHandle(3);
+    std::memcpy(*hostBlob, "abc", 3);
+    ValueBlock blob;
+    std::memset(&blob, 0, sizeof blob);
+    blob.fKind = kKindBLOB;
+    blob.u.fPict.fHandle = hostBlob;
+    blob.u.fPict.fSize = 3;
+    fVars["vBlob"] = blob;
+    CFourDBlobVar var("vBlob");
+    EXPECT_EQ(3, var.GetBlobSize());
+    char** copy = nullptr;
+    var.GetBlobValue(&copy);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_NE(hostBlob, copy);
+    EXPECT_EQ(0, std::memcmp(*copy, "abc", 3));
+    DisposeHandle(copy);
+
+    Handle mine = NewHandle(5);
+    std::memcpy(*mine, "hello", 5);
+    EXPECT_EQ(noErr, var.SetBlobValue(mine));
+    Handle written = fVars["vBlob"].u.fPict.fHandle;
+    ASSERT_NE(nullptr, written);
+    EXPECT_NE(mine, written) << "the host is given a copy";
+    const long size = fVars["vBlob"].u.fPict.fSize; // a field of the packed block, read by value
+    EXPECT_EQ(5, size);
+    EXPECT_EQ(0, std::memcmp(*written, "hello", 5));
+    DisposeHandle(written);
+    DisposeHandle(hostBlob);
+
+    fVars["vBlob"].fKind = kKindText;
+    const int writes = fWrites;
+    EXPECT_EQ(noErr, var.SetBlobValue(mine));
+    EXPECT_EQ(writes, fWrites) << "a variable that holds no BLOB is not written";
+    DisposeHandle(mine);
+}
 
 TEST_F(TypedVarArrayTest, LongintElementsAreReadAndWrittenInTheHostsArray) {
     CArray stored(kKindLongintArray);

@@ -16,6 +16,7 @@
 #include "movie/area/CKavimoArea.h"
 #include "movie/grabber/Charger.h"
 #include "movie/grabber/KGrabberArea.h"
+#include "tests/support/BothHeaps.h"
 
 namespace {
 
@@ -96,12 +97,21 @@ TEST_F(GrabberAreaTest, AnInputFormAreaGetsAGrabberOnItsPort) {
     ASSERT_NE(nullptr, area->fGrabber);
     CGrafPtr port = nullptr;
     SGGetGWorld(area->fGrabber, &port, nullptr);
+#if defined(KV_TARGET_WIN32)
+    // QuickTime's own port for the area's native window, over the window's pixels.
+    EXPECT_NE(nullptr, port);
+    EXPECT_EQ(area->fQTPort, port);
+    EXPECT_NE(reinterpret_cast<CGrafPtr>(area->fPort), port);
+    EXPECT_EQ(1, TBQTML_LivePortAssociations());
+#else
     EXPECT_EQ(reinterpret_cast<CGrafPtr>(area->fPort), port);
+#endif
     EXPECT_TRUE(area->fVisibleArea);
     EXPECT_TRUE(area->CanBeSelected());
     Send(17);
     EXPECT_EQ(0u, gKGrabberAreaManager->CountAreas());
     EXPECT_EQ(0, TBComponents_LiveInstances()) << "the grabber is closed with its area";
+    EXPECT_EQ(0, TBQTML_LivePortAssociations()) << "and QuickTime's port of its window";
 
     fReference = nullptr;
     CKGrabberArea* listArea = Create(0);
@@ -166,14 +176,6 @@ TEST_F(GrabberAreaTest, FittingHalvesOrQuartersABigSourceBeforeScaling) {
     }
 }
 
-// On 32-bit Windows QuickTime draws the preview into its own port of the window, which holds no pixels
-// a test can read there: the idle count shows the frame.
-#if defined(KV_TARGET_WIN32)
-constexpr bool kAreaPortHasPixels = false;
-#else
-constexpr bool kAreaPortHasPixels = true;
-#endif
-
 TEST_F(GrabberAreaTest, IdlesKeepThePreviewRunningAndRestartItAfterAFailedRecording) {
     CKGrabberArea* area = Create();
     ASSERT_NE(nullptr, area);
@@ -186,9 +188,9 @@ TEST_F(GrabberAreaTest, IdlesKeepThePreviewRunningAndRestartItAfterAFailedRecord
     const RGBColor before = Pixel(short(r.right - 2), short(r.top + 5));
     Send(0);
     EXPECT_EQ(1, TBSG_IdleCount());
-    if (kAreaPortHasPixels) {
-        EXPECT_FALSE(Pixel(short(r.right - 2), short(r.top + 5)) == before) << "the next frame is drawn";
-    }
+    EXPECT_FALSE(Pixel(short(r.right - 2), short(r.top + 5)) == before) << "the next frame is drawn";
+    EXPECT_FALSE(Pixel(short(r.left + 2), short(r.top + 5)) == Pixel(short(r.right - 2), short(r.top + 5)))
+        << "in bars of colour across the channel";
 
     ASSERT_EQ(0, SGStartRecord(area->fGrabber));
     area->fPreview = true;
@@ -219,6 +221,9 @@ TEST_F(GrabberAreaTest, CopyPutsAGrabbedFrameOnTheScrap) {
     Byte paused = 1;
     SGGetPause(area->fGrabber, &paused);
     EXPECT_EQ(0, paused) << "the pause state is restored";
+    const long handles = LiveHandlesOfBothHeaps();
+    area->DoCopy();
+    EXPECT_EQ(handles, LiveHandlesOfBothHeaps()) << "copying again leaves no picture behind";
 }
 
 TEST_F(GrabberAreaTest, MenusPagesAndVisibility) {

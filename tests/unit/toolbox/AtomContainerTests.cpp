@@ -10,6 +10,7 @@
 
 #include "AtomContainers.h"
 #include "MacMemory.h"
+#include "QTML.h"
 #include "ToolboxControl.h"
 
 namespace {
@@ -36,11 +37,11 @@ void PutAtom(Bytes& b, uint32_t size, const char (&type)[5], uint32_t id, uint16
 }
 
 Bytes Contents(Handle h) {
-    return Bytes(reinterpret_cast<uint8_t*>(*h), reinterpret_cast<uint8_t*>(*h) + GetHandleSize(h));
+    return Bytes(reinterpret_cast<uint8_t*>(*h), reinterpret_cast<uint8_t*>(*h) + QTMLGetHandleSize(h));
 }
 
 Handle HandleOf(const Bytes& b) {
-    Handle h = NewHandle(Size(b.size()));
+    Handle h = QTMLNewHandle(Size(b.size()));
     if (!b.empty()) std::memcpy(*h, b.data(), b.size());
     return h;
 }
@@ -57,13 +58,14 @@ class AtomContainerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TBControl_Reset();
+        fLiveHandles = TBQTML_LiveHandles(); // QuickTime's own blocks, which outlive a reset
         ASSERT_EQ(noErr, QTNewAtomContainer(&fC));
     }
     void TearDown() override {
         if (fC) {
             EXPECT_EQ(noErr, QTDisposeAtomContainer(fC));
         }
-        EXPECT_EQ(0, TBMem_LiveHandles());
+        EXPECT_EQ(fLiveHandles, TBQTML_LiveHandles());
     }
     QTAtom Insert(QTAtom parent, QTAtomType type, QTAtomID id, short index, const std::string& data = "") {
         QTAtom atom = -1;
@@ -71,13 +73,14 @@ protected:
         return atom;
     }
     QTAtomContainer fC = nullptr;
+    long fLiveHandles = 0;
 };
 
 TEST_F(AtomContainerTest, AnEmptyContainerIsTheHeaderAndTheSeanRoot) {
     Bytes expected(12, 0);
     PutAtom(expected, 20, "sean", 1, 0);
     EXPECT_EQ(expected, Contents(fC));
-    EXPECT_EQ(32, GetHandleSize(fC));
+    EXPECT_EQ(32, QTMLGetHandleSize(fC));
 }
 
 TEST_F(AtomContainerTest, NestedAtomsAreStoredByteForByte) {
@@ -180,12 +183,12 @@ TEST_F(AtomContainerTest, SettingDataResizesTheAtomAndEveryAncestor) {
     const QTAtom d = QTFindChildByID(fC, a, Type("DDDD"), 1, nullptr);
     EXPECT_EQ(noErr, DataOf(fC, d, &data));
     EXPECT_EQ("tail", data);
-    EXPECT_EQ(32 + 20 + 20 + 26 + 24, GetHandleSize(fC));
+    EXPECT_EQ(32 + 20 + 20 + 26 + 24, QTMLGetHandleSize(fC));
 
     ASSERT_EQ(noErr, QTSetAtomData(fC, c, 0, nullptr));
     EXPECT_EQ(noErr, DataOf(fC, c, &data));
     EXPECT_EQ("", data);
-    EXPECT_EQ(32 + 20 + 20 + 20 + 24, GetHandleSize(fC));
+    EXPECT_EQ(32 + 20 + 20 + 20 + 24, QTMLGetHandleSize(fC));
     EXPECT_EQ(cannotBeLeafAtomErr, QTSetAtomData(fC, b, 1, "x"));
     EXPECT_EQ(cannotBeLeafAtomErr, DataOf(fC, b, &data));
     EXPECT_EQ(invalidAtomErr, QTSetAtomData(fC, kParentAtomIsContainer, 1, "x"));
@@ -227,10 +230,10 @@ TEST_F(AtomContainerTest, CopyingDataToAPointerHonoursTheSizeRule) {
             EXPECT_EQ(0, std::memcmp(buffer, "abcd", size_t(copied))) << k.name;
         }
     }
-    Handle h = NewHandle(0);
+    Handle h = QTMLNewHandle(0);
     EXPECT_EQ(noErr, QTCopyAtomDataToHandle(fC, a, h));
-    EXPECT_EQ(4, GetHandleSize(h));
-    DisposeHandle(h);
+    EXPECT_EQ(4, QTMLGetHandleSize(h));
+    QTMLDisposeHandle(h);
 }
 
 TEST_F(AtomContainerTest, RemovingAtomsAndChildrenShrinksTheTree) {
@@ -288,14 +291,14 @@ TEST_F(AtomContainerTest, CopyingAnAtomAndInsertingItElsewhereKeepsItsSubtree) {
 TEST_F(AtomContainerTest, LocksNestAndAreCountedInTheHeader) {
     ASSERT_EQ(noErr, QTLockContainer(fC));
     ASSERT_EQ(noErr, QTLockContainer(fC));
-    EXPECT_TRUE(IsHandleLocked(fC));
+    EXPECT_TRUE((QTMLHGetState(fC) & 0x80) != 0);
     EXPECT_EQ(2, (*fC)[11]);
     // A locked container cannot move, so it cannot grow.
     EXPECT_EQ(memFullErr, QTInsertChild(fC, 0, Type("AAAA"), 1, 1, 0, nullptr, nullptr));
     ASSERT_EQ(noErr, QTUnlockContainer(fC));
-    EXPECT_TRUE(IsHandleLocked(fC));
+    EXPECT_TRUE((QTMLHGetState(fC) & 0x80) != 0);
     ASSERT_EQ(noErr, QTUnlockContainer(fC));
-    EXPECT_FALSE(IsHandleLocked(fC));
+    EXPECT_FALSE((QTMLHGetState(fC) & 0x80) != 0);
     EXPECT_EQ(0, (*fC)[11]);
     EXPECT_EQ(noErr, QTUnlockContainer(fC));
     EXPECT_EQ(noErr, QTInsertChild(fC, 0, Type("AAAA"), 1, 1, 0, nullptr, nullptr));
@@ -304,16 +307,16 @@ TEST_F(AtomContainerTest, LocksNestAndAreCountedInTheHeader) {
 TEST_F(AtomContainerTest, AFailedAllocationLeavesTheContainerAsItWas) {
     Insert(kParentAtomIsContainer, Type("AAAA"), 1, 1, "a");
     const Bytes before = Contents(fC);
-    TBMem_FailAllocations(0, -1);
+    TBQTML_FailAllocations(0, -1);
     EXPECT_EQ(memFullErr,
               QTInsertChild(fC, 0, Type("BBBB"), 1, 1, 100, std::string(100, 'b').data(), nullptr));
-    TBMem_FailAllocations(0, 0);
+    TBQTML_FailAllocations(0, 0);
     EXPECT_EQ(before, Contents(fC));
 }
 
 TEST_F(AtomContainerTest, CallsWithoutAContainerAnswerParamErr) {
-    Handle disposed = NewHandle(32);
-    DisposeHandle(disposed);
+    Handle disposed = QTMLNewHandle(32);
+    QTMLDisposeHandle(disposed);
     for (QTAtomContainer c : {QTAtomContainer(nullptr), disposed}) {
         EXPECT_EQ(paramErr, QTInsertChild(c, 0, Type("AAAA"), 1, 1, 0, nullptr, nullptr));
         EXPECT_EQ(paramErr, QTLockContainer(c));

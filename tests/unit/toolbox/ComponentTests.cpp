@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "StdCompression.h"
 #include "ToolboxControl.h"
 
@@ -20,11 +21,11 @@ TEST_F(ComponentTest, FindsTheStandardCompressionComponentAndDescribesIt) {
     ASSERT_NE(nullptr, c);
     EXPECT_EQ(nullptr, FindNextComponent(c, &want));
     ComponentDescription cd;
-    Handle name = NewHandle(0);
+    Handle name = QTMLNewHandle(0);
     ASSERT_EQ(0, GetComponentInfo(c, &cd, name, nullptr, nullptr));
     EXPECT_EQ(StandardCompressionSubType, cd.componentSubType);
     EXPECT_EQ("Standard Image Compression", std::string(*name + 1, UInt8((*name)[0])));
-    DisposeHandle(name);
+    QTMLDisposeHandle(name);
     EXPECT_EQ(invalidComponentID,
               GetComponentInfo(reinterpret_cast<Component>(&want), &cd, nullptr, nullptr, nullptr));
 }
@@ -44,7 +45,7 @@ TEST_F(ComponentTest, DialogKeepsSettingsOrTakesTheScriptedAnswer) {
     ComponentInstance ci = OpenDefaultComponent(StandardCompressionType, StandardCompressionSubType);
     SCSpatialSettings s = {FOUR_CHAR_CODE("jpeg"), nullptr, 24, codecNormalQuality};
     ASSERT_EQ(0, SCSetInfo(ci, scSpatialSettingsType, &s));
-    Handle types = NewHandle(2 * sizeof(OSType));
+    Handle types = QTMLNewHandle(2 * sizeof(OSType));
     OSType list[2] = {FOUR_CHAR_CODE("jpeg"), FOUR_CHAR_CODE("raw ")};
     std::memcpy(*types, list, sizeof list);
     ASSERT_EQ(0, SCSetInfo(ci, scCodecTypeListType, &types));
@@ -67,6 +68,6 @@ TEST_F(ComponentTest, DialogKeepsSettingsOrTakesTheScriptedAnswer) {
     TBSC_SetDialogAnswer(true, 0, 0, 0);
     EXPECT_EQ(scUserCancelled, SCRequestImageSettings(ci));
     EXPECT_EQ(3, TBSC_DialogCount());
-    DisposeHandle(types);
+    QTMLDisposeHandle(types);
     CloseComponent(ci);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickDraw.h"
 #include "QuickTime.h"
 #include "StdCompression.h"
@@ -22,15 +23,15 @@ protected:
     void SetUp() override { TBControl_Reset(); }
     void TearDown() override {
         for (GWorldPtr w : fWorlds)
-            DisposeGWorld(w);
+            QTMLDisposeGWorld(w);
         for (Handle h : fHandles)
-            DisposeHandle(h);
+            QTMLDisposeHandle(h);
         TBControl_Reset();
     }
     GWorldPtr World(short width, short height) {
         const Rect box = {0, 0, height, width};
         GWorldPtr w = nullptr;
-        EXPECT_EQ(noErr, NewGWorld(&w, 32, &box, nullptr, nullptr, 0));
+        EXPECT_EQ(noErr, QTMLNewGWorld(&w, 32, &box, nullptr, nullptr, 0));
         fWorlds.push_back(w);
         for (short y = 0; y < height; ++y)
             for (short x = 0; x < width; ++x)
@@ -38,8 +39,9 @@ protected:
         return w;
     }
     static UInt8* Pixel(GWorldPtr w, int x, int y) {
-        PixMapHandle pm = GetGWorldPixMap(w);
-        return reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + long(y) * ((**pm).rowBytes & 0x3FFF) + x * 4;
+        PixMapHandle pm = QTMLGetGWorldPixMap(w);
+        return reinterpret_cast<UInt8*>(QTMLGetPixBaseAddr(pm)) + long(y) * ((**pm).rowBytes & 0x3FFF) +
+               x * 4;
     }
     static void Set(GWorldPtr w, int x, int y, uint32_t rgb) {
         UInt8* p = Pixel(w, x, y);
@@ -56,16 +58,16 @@ protected:
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
                 Set(source, x, y, Colour(x, y));
-        PixMapHandle pm = GetGWorldPixMap(source);
+        PixMapHandle pm = QTMLGetGWorldPixMap(source);
         long max = 0;
         ASSERT_EQ(noErr,
                   GetMaxCompressionSize(pm, &kWhole, 32, codecNormalQuality, kRawCodecType, nullptr, &max));
         EXPECT_EQ(long(kW) * 4 * kH, max);
-        data = NewHandle(max);
-        desc = reinterpret_cast<ImageDescriptionHandle>(NewHandle(0));
+        data = QTMLNewHandle(max);
+        desc = reinterpret_cast<ImageDescriptionHandle>(QTMLNewHandle(0));
         fHandles.push_back(data);
         fHandles.push_back(reinterpret_cast<Handle>(desc));
-        HLock(data);
+        QTMLHLock(data);
         ASSERT_EQ(noErr, CompressImage(pm, &kWhole, codecNormalQuality, kRawCodecType, desc, *data));
         EXPECT_EQ(kRawCodecType, (**desc).cType);
         EXPECT_EQ(kW, (**desc).width);
@@ -81,14 +83,16 @@ TEST_F(ImageCompressionRawTest, AnImageComesBackWholeScaledOrTurned) {
     Handle data = nullptr;
     Compressed(desc, data);
     GWorldPtr same = World(kW, kH);
-    ASSERT_EQ(noErr, DecompressImage(*data, desc, GetGWorldPixMap(same), nullptr, nullptr, srcCopy, nullptr));
+    ASSERT_EQ(noErr,
+              DecompressImage(*data, desc, QTMLGetGWorldPixMap(same), nullptr, nullptr, srcCopy, nullptr));
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
             ASSERT_EQ(Colour(x, y), Get(same, x, y)) << x << "," << y;
     // Twice the size, placed at (1, 2).
     GWorldPtr big = World(20, 12);
     const Rect twice = {2, 1, short(2 + 2 * kH), short(1 + 2 * kW)};
-    ASSERT_EQ(noErr, DecompressImage(*data, desc, GetGWorldPixMap(big), nullptr, &twice, srcCopy, nullptr));
+    ASSERT_EQ(noErr,
+              DecompressImage(*data, desc, QTMLGetGWorldPixMap(big), nullptr, &twice, srcCopy, nullptr));
     EXPECT_EQ(Colour(0, 0), Get(big, 1, 2));
     EXPECT_EQ(Colour(5, 3), Get(big, 1 + 11, 2 + 7));
     EXPECT_EQ(0xFFFFFFu, Get(big, 0, 0)) << "outside the rectangle";
@@ -98,12 +102,13 @@ TEST_F(ImageCompressionRawTest, AnImageComesBackWholeScaledOrTurned) {
     RotateMatrix(&turn, 90 << 16, 0, 0);
     TranslateMatrix(&turn, kH << 16, 0);
     GWorldPtr turned = World(kH, kW);
-    ASSERT_EQ(noErr, FDecompressImage(*data, desc, GetGWorldPixMap(turned), nullptr, &turn, srcCopy, nullptr,
-                                      nullptr, nullptr, codecNormalQuality, nullptr, 0, nullptr, nullptr));
+    ASSERT_EQ(noErr,
+              FDecompressImage(*data, desc, QTMLGetGWorldPixMap(turned), nullptr, &turn, srcCopy, nullptr,
+                               nullptr, nullptr, codecNormalQuality, nullptr, 0, nullptr, nullptr));
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
             ASSERT_EQ(Colour(x, y), Get(turned, kH - 1 - y, x)) << x << "," << y;
-    HUnlock(data);
+    QTMLHUnlock(data);
 }
 
 TEST_F(ImageCompressionRawTest, AnImageDecompressedIntoAnOpenPicturePlaysBack) {
@@ -113,21 +118,21 @@ TEST_F(ImageCompressionRawTest, AnImageDecompressedIntoAnOpenPicturePlaysBack) {
     GWorldPtr recorder = World(kW, kH);
     CGrafPtr savedPort = nullptr;
     GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(recorder, nullptr);
+    QTMLGetGWorld(&savedPort, &savedDevice);
+    QTMLSetGWorld(recorder, nullptr);
     const OpenCPicParams params = {kWhole, 0x00480000, 0x00480000, -2, 0, 0};
-    PicHandle pict = OpenCPicture(&params);
+    PicHandle pict = QTMLOpenCPicture(&params);
     ASSERT_NE(nullptr, pict);
-    EXPECT_EQ(noErr,
-              DecompressImage(*data, desc, GetGWorldPixMap(recorder), nullptr, nullptr, srcCopy, nullptr));
-    ClosePicture();
-    HUnlock(data);
+    EXPECT_EQ(noErr, DecompressImage(*data, desc, QTMLGetGWorldPixMap(recorder), nullptr, nullptr, srcCopy,
+                                     nullptr));
+    QTMLClosePicture();
+    QTMLHUnlock(data);
     GWorldPtr played = World(kW * 2, kH * 2);
-    SetGWorld(played, nullptr);
+    QTMLSetGWorld(played, nullptr);
     const Rect twice = {0, 0, kH * 2, kW * 2};
-    DrawPicture(pict, &twice);
-    SetGWorld(savedPort, savedDevice);
-    KillPicture(pict);
+    QTMLDrawPicture(pict, &twice);
+    QTMLSetGWorld(savedPort, savedDevice);
+    QTMLKillPicture(pict);
     EXPECT_EQ(Colour(0, 0), Get(played, 0, 0));
     EXPECT_EQ(Colour(5, 3), Get(played, 11, 7)) << "the picture's image drawn where the picture is drawn";
 }
@@ -146,7 +151,7 @@ TEST_F(ImageCompressionRawTest, TheCodecListStartsWithNoneAndUnknownCodecsAreRef
     Handle data = nullptr;
     Compressed(desc, data);
     GWorldPtr out = World(kW, kH);
-    PixMapHandle pm = GetGWorldPixMap(out);
+    PixMapHandle pm = QTMLGetGWorldPixMap(out);
     (**desc).cType = FOUR_CHAR_CODE("zzzz");
     EXPECT_EQ(noCodecErr, DecompressImage(*data, desc, pm, nullptr, nullptr, srcCopy, nullptr));
     long max = 1;
@@ -156,11 +161,11 @@ TEST_F(ImageCompressionRawTest, TheCodecListStartsWithNoneAndUnknownCodecsAreRef
     (**desc).cType = kRawCodecType;
     (**desc).width = 0;
     EXPECT_EQ(badImageDescription, DecompressImage(*data, desc, pm, nullptr, nullptr, srcCopy, nullptr));
-    Handle tiny = NewHandle(10);
+    Handle tiny = QTMLNewHandle(10);
     EXPECT_EQ(badImageDescription, DecompressImage(*data, reinterpret_cast<ImageDescriptionHandle>(tiny), pm,
                                                    nullptr, nullptr, srcCopy, nullptr));
-    DisposeHandle(tiny);
-    HUnlock(data);
+    QTMLDisposeHandle(tiny);
+    QTMLHUnlock(data);
 }
 
 } // namespace
@@ -171,12 +176,12 @@ TEST_F(ImageCompressionRawTest, APixelMapsOwnRowsDecompressAsTheRawImageItsDescr
     // 16 bits, 5 pixels a row: rows padded to 12 bytes.
     const Rect box = {0, 0, 3, 5};
     GWorldPtr source = nullptr;
-    ASSERT_EQ(noErr, NewGWorld(&source, 16, &box, nullptr, nullptr, 0));
+    ASSERT_EQ(noErr, QTMLNewGWorld(&source, 16, &box, nullptr, nullptr, 0));
     fWorlds.push_back(source);
-    PixMapHandle pm = GetGWorldPixMap(source);
+    PixMapHandle pm = QTMLGetGWorldPixMap(source);
     const long rowBytes = (**pm).rowBytes & 0x3FFF;
     ASSERT_EQ(12, rowBytes);
-    UInt8* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
+    UInt8* base = reinterpret_cast<UInt8*>(QTMLGetPixBaseAddr(pm));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) {
             const UInt16 v = UInt16((x * 6) << 10 | (y * 10) << 5 | 31);
@@ -187,7 +192,7 @@ TEST_F(ImageCompressionRawTest, APixelMapsOwnRowsDecompressAsTheRawImageItsDescr
     ASSERT_EQ(noErr, MakeImageDescriptionForPixMap(pm, &desc));
     fHandles.push_back(reinterpret_cast<Handle>(desc));
     GWorldPtr out = World(5, 3);
-    ASSERT_EQ(noErr, DecompressImage(GetPixBaseAddr(pm), desc, GetGWorldPixMap(out), nullptr, nullptr,
+    ASSERT_EQ(noErr, DecompressImage(QTMLGetPixBaseAddr(pm), desc, QTMLGetGWorldPixMap(out), nullptr, nullptr,
                                      srcCopy, nullptr));
     auto expand = [](int c) { return uint32_t((c << 3) | (c >> 2)); };
     for (int y = 0; y < 3; ++y)

@@ -7,6 +7,7 @@
 
 #include "FilesTests.h"
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "QuickTimeComponents.h"
 #include "internal/ByteOrder.h"
@@ -23,7 +24,7 @@ Component Find(OSType type, const char* subtype) {
 // The data of the root's child of that type and ID, or "<none>".
 std::string RootChild(Handle container, OSType type, uint32_t id) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(*container);
-    Size size = GetHandleSize(container);
+    Size size = QTMLGetHandleSize(container);
     if (size < 32) return "<none>";
     Size at = 32;
     while (at + 20 <= size) {
@@ -63,11 +64,11 @@ TEST_F(ImportExportTest, MimeListsAreAtomContainers) {
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(0, p[i]);
     EXPECT_EQ(Code("sean"), tb::ReadBE32(p + 16));
-    EXPECT_EQ(UInt32(GetHandleSize(list) - 12), tb::ReadBE32(p + 12));
+    EXPECT_EQ(UInt32(QTMLGetHandleSize(list) - 12), tb::ReadBE32(p + 12));
     EXPECT_EQ("JPEG Image", RootChild(list, Code("desc"), 1));
     EXPECT_EQ("image/jpeg", RootChild(list, Code("mime"), 1));
     EXPECT_EQ("jpg", RootChild(list, Code("ext "), 1));
-    DisposeHandle(list);
+    QTMLDisposeHandle(list);
     // The wrong kind of call for the instance, and a component without a list.
     EXPECT_EQ(badComponentInstance, MovieImportGetMIMETypeList(ci, &list));
     CloseComponent(ci);
@@ -90,7 +91,7 @@ TEST_F(ImportExportTest, ExportersGiveTheirFileTypeOrFail) {
     EXPECT_EQ("image/jpeg", RootChild(list, Code("mime"), 1));
     EXPECT_NE("<none>", RootChild(list, Code("expo"), 1))
         << "exporters also nest each format in an 'expo' atom";
-    DisposeHandle(list);
+    QTMLDisposeHandle(list);
     CloseComponent(jpeg);
     CloseComponent(bmp);
 }
@@ -116,7 +117,7 @@ TEST_F(ImportExportTest, ValidationClaimsFilesByTypeOrExtension) {
     AliasHandle alias = nullptr;
     ASSERT_EQ(noErr, QTNewAlias(&spec, &alias, true));
     ASSERT_EQ(noErr, GraphicsImportSetDataReference(jpeg, reinterpret_cast<Handle>(alias), Code("alis")));
-    DisposeHandle(reinterpret_cast<Handle>(alias));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(alias));
     Boolean valid = false;
     EXPECT_EQ(noErr, GraphicsImportValidate(jpeg, &valid));
     EXPECT_TRUE(valid);
@@ -138,6 +139,6 @@ TEST_F(ImportExportTest, RegisteredComponentsReplaceTheBuiltInOnes) {
     EXPECT_EQ("", RootChild(list, Code("desc"), 2));
     EXPECT_EQ("image/x-tiff", RootChild(list, Code("mime"), 2));
     EXPECT_EQ("tiff", RootChild(list, Code("ext "), 2));
-    DisposeHandle(list);
+    QTMLDisposeHandle(list);
     CloseComponent(ci);
 }

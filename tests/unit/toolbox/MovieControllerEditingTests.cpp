@@ -1,7 +1,7 @@
 // Editing through the movie controller: cut, copy, clear, paste and undo of the selection.
 #include "Scrap.h"
 #include "tests/unit/toolbox/ControllerTestSupport.h"
-#include "tests/unit/toolbox/QDTests.h"
+#include "tests/unit/toolbox/QTWorld.h"
 
 namespace movietest {
 
@@ -11,16 +11,16 @@ class ControllerEditingTest : public ControllerTest {
 protected:
     // The colour of the movie's frame at a time.
     static RGBColor ColourAt(Movie m, TimeValue t) {
-        World world(32, 16, 16);
+        QTWorld world(32, 16, 16);
         PicHandle frame = GetMoviePict(m, t);
         if (!frame) return kWhite;
         GrafPtr saved;
-        GetPort(&saved);
-        SetPort(world.get());
+        QTMLGetPort(&saved);
+        QTMLSetPort(world.get());
         const Rect r = {0, 0, 16, 16};
-        DrawPicture(frame, &r);
-        SetPort(saved);
-        KillPicture(frame);
+        QTMLDrawPicture(frame, &r);
+        QTMLSetPort(saved);
+        QTMLKillPicture(frame);
         return world.Pixel(8, 8);
     }
 };
@@ -82,7 +82,7 @@ TEST_F(ControllerEditingTest, CopyAndCutGiveAMovieOfTheSelection) {
     EXPECT_EQ(2L, GetMovieTrackCount(copy));
     PicHandle frame = GetMoviePict(copy, 0);
     EXPECT_NE(nullptr, frame) << "the copy reads the original's samples";
-    if (frame) KillPicture(frame);
+    if (frame) QTMLKillPicture(frame);
     Movie cut = MCCut(mc);
     ASSERT_NE(nullptr, cut);
     EXPECT_EQ(600, GetMovieDuration(cut));

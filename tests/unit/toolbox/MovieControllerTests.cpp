@@ -2,7 +2,7 @@
 // idle time and the movie clock, drawing.
 #include "Components.h"
 #include "tests/unit/toolbox/ControllerTestSupport.h"
-#include "tests/unit/toolbox/QDTests.h"
+#include "tests/unit/toolbox/QTWorld.h"
 
 namespace movietest {
 
@@ -399,29 +399,30 @@ TEST_F(MovieControllerTest, ClipAndWindowRegionsFollowTheMovieAndTheBar) {
     MovieController mc = Make(m);
     RgnHandle rgn = MCGetWindowRgn(mc, nullptr);
     Rect r;
-    GetRegionBounds(rgn, &r);
+    r = (**rgn).rgnBBox; // QuickTime's region, read in place
     EXPECT_TRUE(SameRect(r, 10, 20, 74, 180));
-    DisposeRgn(rgn);
-    RgnHandle clip = NewRgn();
-    SetRectRgn(clip, 0, 0, 50, 50);
+    QTMLDisposeRgn(rgn);
+    RgnHandle clip = QTMLNewRgn();
+    const Rect clipBox = {0, 0, 50, 50};
+    QTMLRectRgn(clip, &clipBox);
     EXPECT_EQ(noErr, MCSetClip(mc, clip, nullptr));
-    DisposeRgn(clip);
+    QTMLDisposeRgn(clip);
     rgn = MCGetWindowRgn(mc, nullptr);
-    GetRegionBounds(rgn, &r);
+    r = (**rgn).rgnBBox; // QuickTime's region, read in place
     EXPECT_TRUE(SameRect(r, 10, 20, 50, 50));
-    DisposeRgn(rgn);
+    QTMLDisposeRgn(rgn);
     RgnHandle got = nullptr, movieClip = reinterpret_cast<RgnHandle>(1);
     MCGetClip(mc, &got, &movieClip);
     ASSERT_NE(nullptr, got);
     EXPECT_EQ(nullptr, movieClip);
-    DisposeRgn(got);
+    QTMLDisposeRgn(got);
     DisposeMovieController(mc);
     DisposeMovie(m);
 }
 
 TEST_F(MovieControllerTest, DrawingPaintsTheFrameAndTheBarOrTheBadge) {
     Movie m = OpenClip();
-    World world(32, 240, 240);
+    QTWorld world(32, 240, 240);
     MovieController mc = Make(m);
     MCSetControllerPort(mc, world.get());
     EXPECT_EQ(world.get(), MCGetControllerPort(mc));

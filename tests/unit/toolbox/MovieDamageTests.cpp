@@ -190,7 +190,7 @@ TEST_F(MovieDamageTest, OpeningNeverWritesTheFile) {
     EXPECT_EQ(wrPermErr, UpdateMovieResource(m, ref, movieInDataForkResID, nullptr));
     PicHandle pict = GetMoviePict(m, 0);
     EXPECT_NE(nullptr, pict);
-    DisposeHandle(reinterpret_cast<Handle>(pict));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(pict));
     DisposeMovie(m);
     EXPECT_EQ(noErr, CloseMovieFile(ref));
     EXPECT_EQ(0, TBQT_BytesWritten());
@@ -213,16 +213,16 @@ TEST_F(MovieDamageTest, ASampleLargerThanTheDataIsAnErrorWithoutItsBuffer) {
     Movie m = nullptr;
     ASSERT_EQ(noErr, OpenHandle(data, m));
     Media media = GetTrackMedia(GetMovieIndTrack(m, 1));
-    Handle sample = NewHandle(0);
+    Handle sample = QTMLNewHandle(0);
     long size = 0;
     EXPECT_NE(noErr, GetMediaSample(media, sample, 0, &size, 0, nullptr, nullptr, nullptr, nullptr, 1,
                                     nullptr, nullptr));
-    EXPECT_EQ(0, GetHandleSize(sample));
+    EXPECT_EQ(0, QTMLGetHandleSize(sample));
     PicHandle pict = GetMoviePict(m, 0);
-    if (pict) KillPicture(pict);
-    DisposeHandle(sample);
+    if (pict) QTMLKillPicture(pict);
+    QTMLDisposeHandle(sample);
     DisposeMovie(m);
-    DisposeHandle(data);
+    QTMLDisposeHandle(data);
 }
 
 TEST_F(MovieDamageTest, AMovieInAHandleIsCheckedTheSameWay) {
@@ -231,5 +231,5 @@ TEST_F(MovieDamageTest, AMovieInAHandleIsCheckedTheSameWay) {
     Movie m = nullptr;
     EXPECT_EQ(invalidMovie, OpenHandle(data, m));
     EXPECT_EQ(nullptr, m);
-    DisposeHandle(data);
+    QTMLDisposeHandle(data);
 }

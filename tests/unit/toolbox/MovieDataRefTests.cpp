@@ -33,7 +33,7 @@ TEST_F(MovieDataRefTest, AnAliasResolvesToItsFile) {
               NewMovieFromDataRef(&m, 0, &id, reinterpret_cast<Handle>(alias), AliasDataHandlerSubType));
     EXPECT_EQ(nullptr, m);
     EXPECT_EQ(0, TBQT_LiveMovies());
-    DisposeHandle(reinterpret_cast<Handle>(alias));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(alias));
     // A file not made yet still gets its alias, with fnfErr (an export names its output so); a missing
     // folder gets none.
     AliasHandle missing = nullptr;
@@ -41,7 +41,7 @@ TEST_F(MovieDataRefTest, AnAliasResolvesToItsFile) {
     ASSERT_NE(nullptr, missing);
     EXPECT_EQ(fnfErr, ResolveAlias(nullptr, missing, &back, &changed));
     EXPECT_EQ(0, std::memcmp(spec.name, back.name, spec.name[0] + 1));
-    DisposeHandle(reinterpret_cast<Handle>(missing));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(missing));
     FSSpec inMissingFolder = spec;
     inMissingFolder.parID = 0x7FFFFFF0;
     AliasHandle none = reinterpret_cast<AliasHandle>(1);
@@ -56,19 +56,19 @@ TEST_F(MovieDataRefTest, AMovieFromAnAliasReportsItsResourceIdAndKeepsTheReferen
     OSType type = 0;
     ASSERT_EQ(noErr, GetMovieDefaultDataRef(m, &ref, &type));
     EXPECT_EQ(AliasDataHandlerSubType, type);
-    EXPECT_GT(GetHandleSize(ref), 80);
-    DisposeHandle(ref);
+    EXPECT_GT(QTMLGetHandleSize(ref), 80);
+    QTMLDisposeHandle(ref);
     // The default reference can be changed; the copy is the movie's own.
-    Handle empty = NewHandle(0);
-    Handle hndl = NewHandle(sizeof(Handle));
+    Handle empty = QTMLNewHandle(0);
+    Handle hndl = QTMLNewHandle(sizeof(Handle));
     std::memcpy(*hndl, &empty, sizeof(Handle));
     EXPECT_EQ(noErr, SetMovieDefaultDataRef(m, hndl, HandleDataHandlerSubType));
-    DisposeHandle(hndl);
+    QTMLDisposeHandle(hndl);
     ASSERT_EQ(noErr, GetMovieDefaultDataRef(m, &ref, &type));
     EXPECT_EQ(HandleDataHandlerSubType, type);
-    EXPECT_EQ(Size(sizeof(Handle)), GetHandleSize(ref));
-    DisposeHandle(ref);
-    DisposeHandle(empty);
+    EXPECT_EQ(Size(sizeof(Handle)), QTMLGetHandleSize(ref));
+    QTMLDisposeHandle(ref);
+    QTMLDisposeHandle(empty);
     DisposeMovie(m);
 }
 
@@ -79,9 +79,9 @@ TEST_F(MovieDataRefTest, AHandleReferenceReadsTheMovieFromTheHandle) {
     EXPECT_EQ(600, GetMovieDuration(m));
     PicHandle pict = GetMoviePict(m, 0);
     EXPECT_NE(nullptr, pict);
-    DisposeHandle(reinterpret_cast<Handle>(pict));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(pict));
     // Samples come from the handle as it is when they are read: once it is gone, an error.
-    DisposeHandle(data);
+    QTMLDisposeHandle(data);
     EXPECT_EQ(nullptr, GetMoviePict(m, 0));
     EXPECT_EQ(endOfDataReached, GetMoviesError());
     DisposeMovie(m);
@@ -117,19 +117,19 @@ TEST_F(MovieDataRefTest, AFileURLOpensTheFile) {
             EXPECT_EQ(600, GetMovieDuration(m));
             DisposeMovie(m);
         }
-        DisposeHandle(url);
+        QTMLDisposeHandle(url);
     }
     EXPECT_EQ(0, TBQT_LiveMovies());
 }
 
 TEST_F(MovieDataRefTest, UnusableReferencesAreRefused) {
-    Handle empty = NewHandle(0);
-    Handle disposed = NewHandle(4);
-    Handle hndlOfDisposed = NewHandle(sizeof(Handle));
+    Handle empty = QTMLNewHandle(0);
+    Handle disposed = QTMLNewHandle(4);
+    Handle hndlOfDisposed = QTMLNewHandle(sizeof(Handle));
     Handle garbageAlias =
         URLHandle("not an alias at all, just some bytes that are long enough to look like one....");
     // Disposed after the others are made, so that none of them takes the disposed handle's place.
-    DisposeHandle(disposed);
+    QTMLDisposeHandle(disposed);
     std::memcpy(*hndlOfDisposed, &disposed, sizeof(Handle));
     const struct {
         const char* what;
@@ -152,9 +152,9 @@ TEST_F(MovieDataRefTest, UnusableReferencesAreRefused) {
         EXPECT_EQ(nullptr, m) << c.what;
     }
     EXPECT_EQ(0, TBQT_LiveMovies());
-    DisposeHandle(empty);
-    DisposeHandle(hndlOfDisposed);
-    DisposeHandle(garbageAlias);
+    QTMLDisposeHandle(empty);
+    QTMLDisposeHandle(hndlOfDisposed);
+    QTMLDisposeHandle(garbageAlias);
 }
 
 TEST_F(MovieDataRefTest, NewMovieFromHandleKeepsItsOwnCopy) {
@@ -163,22 +163,22 @@ TEST_F(MovieDataRefTest, NewMovieFromHandleKeepsItsOwnCopy) {
     Boolean changed = true;
     ASSERT_EQ(noErr, NewMovieFromHandle(&m, data, newMovieActive, &changed));
     EXPECT_FALSE(changed);
-    DisposeHandle(data);
+    QTMLDisposeHandle(data);
     PicHandle pict = GetMoviePict(m, 0); // the samples are the movie's own
     EXPECT_NE(nullptr, pict);
-    DisposeHandle(reinterpret_cast<Handle>(pict));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(pict));
     DisposeMovie(m);
 }
 
 TEST_F(MovieDataRefTest, MoviesGiveBackEveryHandleTheyTake) {
     const FSSpec spec = WriteBytes("handles.mov", Sample());
-    const long before = TBMem_LiveHandles();
+    const long before = TBQTML_LiveHandles();
     for (int i = 0; i < 3; ++i) {
         Movie m = nullptr;
         ASSERT_EQ(noErr, OpenAlias(spec, m));
         PicHandle pict = GetMoviePict(m, 0);
-        DisposeHandle(reinterpret_cast<Handle>(pict));
+        QTMLDisposeHandle(reinterpret_cast<Handle>(pict));
         DisposeMovie(m);
     }
-    EXPECT_EQ(before, TBMem_LiveHandles());
+    EXPECT_EQ(before, TBQTML_LiveHandles());
 }

@@ -24,10 +24,10 @@ OSErr Record(Movie, short message, short operation, Fixed fraction, long refcon)
 }
 
 std::string Annotation(Movie m, OSType type) {
-    Handle h = NewHandle(0);
+    Handle h = QTMLNewHandle(0);
     const OSErr err = GetUserDataText(GetMovieUserData(m), h, type, 1, langEnglish);
-    const std::string s = err == noErr ? std::string(*h, size_t(GetHandleSize(h))) : "";
-    DisposeHandle(h);
+    const std::string s = err == noErr ? std::string(*h, size_t(QTMLGetHandleSize(h))) : "";
+    QTMLDisposeHandle(h);
     return s;
 }
 
@@ -71,7 +71,7 @@ TEST_F(MovieFileTest, AnOpenedMovieFileGivesItsMovie) {
     Boolean wasChanged = true;
     EXPECT_EQ(noErr, ResolveAlias(nullptr, reinterpret_cast<AliasHandle>(ref2), &resolved, &wasChanged));
     EXPECT_EQ(0, std::memcmp(resolved.name, spec.name, spec.name[0] + 1));
-    DisposeHandle(ref2);
+    QTMLDisposeHandle(ref2);
     DisposeMovie(m);
     EXPECT_EQ(noErr, CloseMovieFile(ref));
     EXPECT_EQ(rfNumErr, CloseMovieFile(ref));
@@ -108,7 +108,7 @@ TEST_F(MovieFileTest, AMovieBuiltInMemoryIsAddedToANewFile) {
     Media md = NewTrackMedia(t, VideoMediaType, 600, nullptr, 0);
     ASSERT_NE(nullptr, md);
     ImageDescriptionHandle desc =
-        reinterpret_cast<ImageDescriptionHandle>(NewHandleClear(sizeof(ImageDescription)));
+        reinterpret_cast<ImageDescriptionHandle>(QTMLNewHandleClear(sizeof(ImageDescription)));
     (**desc).idSize = sizeof(ImageDescription);
     (**desc).cType = kRawCodecType;
     (**desc).width = 2;
@@ -119,7 +119,7 @@ TEST_F(MovieFileTest, AMovieBuiltInMemoryIsAddedToANewFile) {
     const uint8_t be[] = {0, 0, 0, 86, 'r', 'a', 'w', ' '};
     std::memcpy(raw, be, sizeof(be));
     raw[14] = 0, raw[15] = 1, raw[32] = 0, raw[33] = 2, raw[34] = 0, raw[35] = 1, raw[82] = 0, raw[83] = 32;
-    Handle frame = NewHandle(8);
+    Handle frame = QTMLNewHandle(8);
     const uint8_t pixels[8] = {0xFF, 0xAA, 0xBB, 0xCC, 0xFF, 0x11, 0x22, 0x33};
     std::memcpy(*frame, pixels, 8);
     ASSERT_EQ(noErr, BeginMediaEdits(md));
@@ -138,15 +138,15 @@ TEST_F(MovieFileTest, AMovieBuiltInMemoryIsAddedToANewFile) {
     EXPECT_EQ(movieInDataForkResID, id);
     DisposeMovie(m);
     CloseMovieFile(ref);
-    DisposeHandle(frame);
-    DisposeHandle(reinterpret_cast<Handle>(desc));
+    QTMLDisposeHandle(frame);
+    QTMLDisposeHandle(reinterpret_cast<Handle>(desc));
 
     Movie back = OpenFile("built.mov");
     ASSERT_NE(nullptr, back);
     EXPECT_EQ(600, GetMovieDuration(back));
     Media backMedia = GetTrackMedia(GetMovieIndTrack(back, 1));
     EXPECT_EQ(2, GetMediaSampleCount(backMedia));
-    Handle sample = NewHandle(0);
+    Handle sample = QTMLNewHandle(0);
     long size = 0;
     TimeValue sampleTime = 0, duration = 0;
     EXPECT_EQ(noErr, GetMediaSample(backMedia, sample, 0, &size, 450, &sampleTime, &duration, nullptr,
@@ -154,7 +154,7 @@ TEST_F(MovieFileTest, AMovieBuiltInMemoryIsAddedToANewFile) {
     EXPECT_EQ(8, size);
     EXPECT_EQ(300, sampleTime);
     EXPECT_EQ(0, std::memcmp(*sample, pixels, 8));
-    DisposeHandle(sample);
+    QTMLDisposeHandle(sample);
     DisposeMovie(back);
 }
 
@@ -177,7 +177,7 @@ TEST_F(MovieFileTest, FlatteningWritesASelfContainedCopyAndReportsItsProgress) {
     EXPECT_LT(fixtures::FindAtom(bytes, Code("moov")).offset, fixtures::FindAtom(bytes, Code("mdat")).offset);
     PicHandle pict = GetMoviePict(flat, 700);
     EXPECT_NE(nullptr, pict);
-    DisposeHandle(reinterpret_cast<Handle>(pict));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(pict));
 
     ASSERT_GE(gCalls.size(), 3u);
     EXPECT_EQ(movieProgressOpen, gCalls.front().message);
@@ -234,7 +234,7 @@ TEST_F(MovieFileTest, AMovieIsSavedOverTheFileItReadsFrom) {
     ASSERT_EQ(noErr, OpenMovieFile(&spec, &ref, fsRdWrPerm));
     Movie m = nullptr;
     ASSERT_EQ(noErr, NewMovieFromFile(&m, ref, nullptr, nullptr, 0, nullptr));
-    Handle text = NewHandle(7);
+    Handle text = QTMLNewHandle(7);
     std::memcpy(*text, "Renamed", 7);
     RemoveUserDataText(GetMovieUserData(m), TextCode("nam"), 1, langEnglish);
     AddUserDataText(GetMovieUserData(m), text, TextCode("nam"), 1, langEnglish);
@@ -243,17 +243,17 @@ TEST_F(MovieFileTest, AMovieIsSavedOverTheFileItReadsFrom) {
     // The movie still reads its samples after its file was replaced.
     PicHandle pict = GetMoviePict(m, 0);
     EXPECT_NE(nullptr, pict);
-    DisposeHandle(reinterpret_cast<Handle>(pict));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(pict));
     DisposeMovie(m);
     CloseMovieFile(ref);
-    DisposeHandle(text);
+    QTMLDisposeHandle(text);
 
     Movie back = OpenFile("source.mov");
     ASSERT_NE(nullptr, back);
     EXPECT_EQ("Renamed", Annotation(back, TextCode("nam")));
     EXPECT_EQ(650, GetMoviePosterTime(back));
     EXPECT_NE(nullptr, pict = GetMoviePosterPict(back));
-    DisposeHandle(reinterpret_cast<Handle>(pict));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(pict));
     DisposeMovie(back);
     FInfo after = {};
     FSpGetFInfo(&spec, &after);

@@ -30,7 +30,7 @@ uint32_t BE32(const uint8_t* p) {
 
 bool ReadPict(PicHandle pict, PictImage& image) {
     const auto* p = reinterpret_cast<const uint8_t*>(*pict);
-    const size_t size = size_t(GetHandleSize(reinterpret_cast<Handle>(pict)));
+    const size_t size = size_t(QTMLGetHandleSize(reinterpret_cast<Handle>(pict)));
     if (size < 10 || BE16(p) != uint16_t(size)) return false;
     image.frame = {SInt16(BE16(p + 2)), SInt16(BE16(p + 4)), SInt16(BE16(p + 6)), SInt16(BE16(p + 8))};
     if (BE16(p + 10) != 0x0011 || BE16(p + 12) != 0x02FF || BE16(p + 14) != 0x0C00) return false;
@@ -157,14 +157,14 @@ TEST_F(MovieGeometryTest, AMovieFrameIsAPictOfItsPixelsAtThatTime) {
         EXPECT_EQ(2, image.height);
         EXPECT_EQ(3, image.frame.right);
         EXPECT_EQ(c.colour, image.At(2, 1)) << c.time;
-        DisposeHandle(reinterpret_cast<Handle>(pict));
+        QTMLDisposeHandle(reinterpret_cast<Handle>(pict));
     }
     PicHandle poster = GetMoviePosterPict(m);
     ASSERT_NE(nullptr, poster);
     PictImage image;
     ASSERT_TRUE(ReadPict(poster, image));
     EXPECT_EQ(0x0000FFu, image.At(0, 0));
-    DisposeHandle(reinterpret_cast<Handle>(poster));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(poster));
     EXPECT_EQ(nullptr, GetMoviePict(m, 1200)); // past the end: nothing drawn
     EXPECT_EQ(noErr, GetMoviesError());
     DisposeMovie(m);
@@ -185,7 +185,7 @@ TEST_F(MovieGeometryTest, AFrameIsDrawnThroughItsTrackMatrix) {
     ASSERT_EQ(2, image.height);
     EXPECT_EQ(0xFF0000u, image.At(0, 0));
     EXPECT_EQ(0x0000FFu, image.At(0, 1));
-    DisposeHandle(reinterpret_cast<Handle>(pict));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(pict));
     DisposeMovie(m);
 }
 

@@ -71,6 +71,6 @@ TEST_F(MovieIOTest, ReadingAFrameReadsItsSampleOnly) {
     // A frame of samples is blank and draws; only its bytes are read.
     EXPECT_EQ(16 * 16 * 4, TBQT_SampleBytesRead());
     EXPECT_EQ(TBQT_SampleBytesRead(), TBQT_BytesRead());
-    if (pict) DisposeHandle(reinterpret_cast<Handle>(pict));
+    if (pict) QTMLDisposeHandle(reinterpret_cast<Handle>(pict));
     DisposeMovie(m);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "ToolboxControl.h"
 #include "tests/fixtures/MovieFixtures.h"
@@ -65,7 +66,7 @@ protected:
         short id = 0;
         err = NewMovieFromDataRef(&movie, newMovieActive, &id, reinterpret_cast<Handle>(alias),
                                   AliasDataHandlerSubType);
-        DisposeHandle(reinterpret_cast<Handle>(alias));
+        QTMLDisposeHandle(reinterpret_cast<Handle>(alias));
         return err;
     }
     Movie OpenFile(const std::string& name) const {
@@ -75,24 +76,24 @@ protected:
     }
     // A movie whose data lies in `data` (a 'hndl' data reference holding it).
     OSErr OpenHandle(Handle data, Movie& movie) const {
-        Handle ref = NewHandle(sizeof(Handle));
+        Handle ref = QTMLNewHandle(sizeof(Handle));
         std::memcpy(*ref, &data, sizeof(Handle));
         short id = 0;
         const OSErr err = NewMovieFromDataRef(&movie, 0, &id, ref, HandleDataHandlerSubType);
-        DisposeHandle(ref);
+        QTMLDisposeHandle(ref);
         return err;
     }
     static Handle HandleOf(const fixtures::Bytes& bytes) {
-        Handle h = NewHandle(Size(bytes.size()));
+        Handle h = QTMLNewHandle(Size(bytes.size()));
         if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
         return h;
     }
     static Handle URLHandle(const std::string& url) {
-        Handle h = NewHandle(Size(url.size() + 1));
+        Handle h = QTMLNewHandle(Size(url.size() + 1));
         std::memcpy(*h, url.c_str(), url.size() + 1);
         return h;
     }
-    static std::string HandleText(Handle h) { return std::string(*h, size_t(GetHandleSize(h))); }
+    static std::string HandleText(Handle h) { return std::string(*h, size_t(QTMLGetHandleSize(h))); }
 
     std::string fRoot;
 };

@@ -52,7 +52,7 @@ protected:
         Handle h = URLHandle(url);
         short id = 0;
         const OSErr err = NewMovieFromDataRef(&m, newMovieActive, &id, h, URLDataHandlerSubType);
-        DisposeHandle(h);
+        QTMLDisposeHandle(h);
         return err;
     }
 };
@@ -66,13 +66,13 @@ TEST_F(MovieURLTest, AMovieIsFetchedWhileTheProgressProcedureHearsIt) {
     EXPECT_EQ(1200, GetMovieDuration(m));
     PicHandle pict = GetMoviePict(m, 700);
     EXPECT_NE(nullptr, pict);
-    DisposeHandle(reinterpret_cast<Handle>(pict));
+    QTMLDisposeHandle(reinterpret_cast<Handle>(pict));
     Handle ref = nullptr;
     OSType type = 0;
     ASSERT_EQ(noErr, GetMovieDefaultDataRef(m, &ref, &type));
     EXPECT_EQ(URLDataHandlerSubType, type);
     EXPECT_EQ(server.URL("/clip.mov"), std::string(*ref));
-    DisposeHandle(ref);
+    QTMLDisposeHandle(ref);
     DisposeMovie(m);
 
     ASSERT_GE(gHeard.size(), 3u);

@@ -13,17 +13,17 @@ const OSType kCopyright = TextCode("cpy");
 const OSType kRaw = Code("Kvxy");
 
 std::string Text(UserData ud, OSType type, long index, short language, OSErr* result = nullptr) {
-    Handle h = NewHandle(0);
+    Handle h = QTMLNewHandle(0);
     const OSErr err = GetUserDataText(ud, h, type, index, language);
     if (result) *result = err;
     const std::string text =
-        err == noErr ? std::string(*h, size_t(GetHandleSize(h))) : "<" + std::to_string(err) + ">";
-    DisposeHandle(h);
+        err == noErr ? std::string(*h, size_t(QTMLGetHandleSize(h))) : "<" + std::to_string(err) + ">";
+    QTMLDisposeHandle(h);
     return text;
 }
 
 Handle HandleOfText(const std::string& s) {
-    Handle h = NewHandle(Size(s.size()));
+    Handle h = QTMLNewHandle(Size(s.size()));
     if (!s.empty()) std::memcpy(*h, s.data(), s.size());
     return h;
 }
@@ -71,7 +71,7 @@ TEST_F(MovieUserDataTest, RawItemsAndTheControllerTypeKeepTheirBytes) {
     Movie m = Annotated();
     ASSERT_NE(nullptr, m);
     UserData ud = GetMovieUserData(m);
-    Handle h = NewHandle(0);
+    Handle h = QTMLNewHandle(0);
     EXPECT_EQ(noErr, GetUserData(ud, h, kRaw, 1));
     EXPECT_EQ(std::string("\0\1\2\xFA", 4), HandleText(h));
     OSType ctyp = 0;
@@ -80,7 +80,7 @@ TEST_F(MovieUserDataTest, RawItemsAndTheControllerTypeKeepTheirBytes) {
     EXPECT_EQ(kQTVRQTVRType, OSType((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3])); // stored big-endian
     EXPECT_EQ(userDataItemNotFound, GetUserData(ud, h, kRaw, 2));
     EXPECT_EQ(userDataItemNotFound, GetMoviesError());
-    DisposeHandle(h);
+    QTMLDisposeHandle(h);
     DisposeMovie(m);
 }
 
@@ -118,9 +118,9 @@ TEST_F(MovieUserDataTest, TextsAreAddedReplacedAndRemovedByLanguage) {
     EXPECT_EQ("Bonjour", Text(ud, kName, 1, langFrench));
     EXPECT_EQ(noErr, RemoveUserDataText(ud, kName, 1, langFrench));
     EXPECT_EQ(0, CountUserDataType(ud, kName));
-    DisposeHandle(en);
-    DisposeHandle(fr);
-    DisposeHandle(en2);
+    QTMLDisposeHandle(en);
+    QTMLDisposeHandle(fr);
+    QTMLDisposeHandle(en2);
     DisposeMovie(m);
 }
 
@@ -132,11 +132,11 @@ TEST_F(MovieUserDataTest, ATextLongerThanItsLengthFieldIsRefusedNotCut) {
     EXPECT_EQ(0, CountUserDataType(ud, kName));
     // A raw item has no such limit.
     EXPECT_EQ(noErr, AddUserData(ud, big, kRaw));
-    Handle back = NewHandle(0);
+    Handle back = QTMLNewHandle(0);
     EXPECT_EQ(noErr, GetUserData(ud, back, kRaw, 1));
-    EXPECT_EQ(70000, GetHandleSize(back));
-    DisposeHandle(back);
-    DisposeHandle(big);
+    EXPECT_EQ(70000, QTMLGetHandleSize(back));
+    QTMLDisposeHandle(back);
+    QTMLDisposeHandle(big);
     DisposeMovie(m);
 }
 
@@ -148,20 +148,20 @@ TEST_F(MovieUserDataTest, RawItemsAreAddedAndRemovedByIndex) {
     AddUserData(ud, b, kRaw);
     EXPECT_EQ(2, CountUserDataType(ud, kRaw));
     EXPECT_EQ(noErr, RemoveUserData(ud, kRaw, 1));
-    Handle h = NewHandle(0);
+    Handle h = QTMLNewHandle(0);
     EXPECT_EQ(noErr, GetUserData(ud, h, kRaw, 1));
     EXPECT_EQ("b", HandleText(h));
     EXPECT_EQ(userDataItemNotFound, RemoveUserData(ud, kRaw, 2));
-    DisposeHandle(h);
-    DisposeHandle(a);
-    DisposeHandle(b);
+    QTMLDisposeHandle(h);
+    QTMLDisposeHandle(a);
+    QTMLDisposeHandle(b);
     DisposeMovie(m);
 }
 
 TEST_F(MovieUserDataTest, AListFlattensIntoAHandleAndBack) {
     Movie m = Annotated();
     ASSERT_NE(nullptr, m);
-    Handle flat = NewHandle(0);
+    Handle flat = QTMLNewHandle(0);
     EXPECT_EQ(noErr, PutUserDataIntoHandle(GetMovieUserData(m), flat));
     UserData copy = nullptr;
     ASSERT_EQ(noErr, NewUserDataFromHandle(flat, &copy));
@@ -170,6 +170,6 @@ TEST_F(MovieUserDataTest, AListFlattensIntoAHandleAndBack) {
     EXPECT_EQ(paramErr, DisposeUserData(copy));
     // A movie's own list is not the caller's to dispose.
     EXPECT_EQ(paramErr, DisposeUserData(GetMovieUserData(m)));
-    DisposeHandle(flat);
+    QTMLDisposeHandle(flat);
     DisposeMovie(m);
 }

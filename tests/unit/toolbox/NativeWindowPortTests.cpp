@@ -31,6 +31,28 @@ protected:
         PaintRect(&r);
         SetPort(saved);
     }
+    // The same through QuickTime's own QuickDraw, which owns QuickTime's port (on 32-bit Windows a
+    // QuickDraw apart from the host's).
+    static RGBColor QTPixelIn(GrafPtr port, short h, short v) {
+        GrafPtr saved;
+        QTMLGetPort(&saved);
+        QTMLSetPort(port);
+        RGBColor c;
+        QTMLGetCPixel(h, v, &c);
+        QTMLSetPort(saved);
+        return c;
+    }
+    static void QTPaint(GrafPtr port, const Rect& r, const RGBColor& colour) {
+        GrafPtr saved;
+        QTMLGetPort(&saved);
+        QTMLSetPort(port);
+        RGBColor back;
+        QTMLGetBackColor(&back);
+        QTMLRGBBackColor(&colour);
+        QTMLEraseRect(&r);
+        QTMLRGBBackColor(&back);
+        QTMLSetPort(saved);
+    }
     int fNative = 0; // the address of this stands for a native window handle
 };
 
@@ -42,13 +64,13 @@ TEST_F(NativeWindowPortTest, BothPortsDrawOnTheOneWindowSurface) {
     ASSERT_NE(nullptr, qt);
     EXPECT_EQ(1, TBQTML_LivePortAssociations());
     Rect bounds;
-    GetPortBounds(CGrafPtr(qt), &bounds);
+    QTMLGetPortBounds(CGrafPtr(qt), &bounds);
     EXPECT_TRUE(EqualRect(&bounds, &(const Rect&)MakeRect(0, 0, 100, 80)));
-    Paint(qt, MakeRect(10, 10, 20, 20), kRed);
+    QTPaint(qt, MakeRect(10, 10, 20, 20), kRed);
     EXPECT_EQ(kRed, PixelIn(host, 15, 15)) << "QuickTime's drawing is in the host's window";
     EXPECT_EQ(kWhite, PixelIn(host, 25, 15));
     Paint(host, MakeRect(30, 30, 40, 40), kBlue);
-    EXPECT_EQ(kBlue, PixelIn(qt, 35, 35)) << "and the host's drawing is what QuickTime's port holds";
+    EXPECT_EQ(kBlue, QTPixelIn(qt, 35, 35)) << "and the host's drawing is what QuickTime's port holds";
     DestroyPortAssociation(qt);
     EXPECT_EQ(0, TBQTML_LivePortAssociations());
     DisposeWindow(w);
@@ -61,9 +83,9 @@ TEST_F(NativeWindowPortTest, ThePortFollowsTheWindowsPixelsWhenItIsResized) {
     TBWindows_SetNativeWindow(GetWindowPort(w), &fNative);
     SizeWindow(w, 300, 200, false);
     Rect bounds;
-    GetPortBounds(CGrafPtr(qt), &bounds);
+    QTMLGetPortBounds(CGrafPtr(qt), &bounds);
     EXPECT_TRUE(EqualRect(&bounds, &(const Rect&)MakeRect(0, 0, 300, 200)));
-    Paint(qt, MakeRect(280, 180, 290, 190), kRed);
+    QTPaint(qt, MakeRect(280, 180, 290, 190), kRed);
     EXPECT_EQ(kRed, PixelIn(GetWindowPort(w), 285, 185));
     DestroyPortAssociation(qt);
     DisposeWindow(w);
@@ -78,10 +100,10 @@ TEST_F(NativeWindowPortTest, WithoutAHostWindowThePortHasNoPixelsAndDrawingDoesN
     ASSERT_NE(nullptr, stray);
     DisposeWindow(w);
     for (GrafPtr port : {qt, stray}) {
-        const BitMap* bits = GetPortBitMapForCopyBits(CGrafPtr(port));
+        const BitMap* bits = QTMLGetPortBitMapForCopyBits(CGrafPtr(port));
         ASSERT_NE(nullptr, bits);
         EXPECT_EQ(nullptr, bits->baseAddr);
-        Paint(port, MakeRect(0, 0, 50, 50), kRed); // nowhere to draw: no crash
+        QTPaint(port, MakeRect(0, 0, 50, 50), kRed); // nowhere to draw: no crash
     }
     EXPECT_EQ(nullptr, CreatePortAssociation(nullptr, nullptr, 0));
     DestroyPortAssociation(qt);

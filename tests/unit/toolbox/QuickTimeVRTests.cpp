@@ -5,7 +5,7 @@
 #include "QuickTimeVR.h"
 #include "tests/fixtures/MovieVRFixtures.h"
 #include "tests/unit/toolbox/ControllerTestSupport.h"
-#include "tests/unit/toolbox/QDTests.h"
+#include "tests/unit/toolbox/QTWorld.h"
 
 namespace movietest {
 
@@ -102,15 +102,15 @@ TEST_F(QuickTimeVRTest, NodeInformationAndTheWorldComeAsAtomContainers) {
     ASSERT_EQ(noErr, QTVRGetNodeInfo(fVR, 10, &info));
     const fixtures::Bytes expected =
         fixtures::VRNodeInfo(VRNodeSpec{10, Code("pano"), "hall", "", {}}); // the head of the same container
-    ASSERT_GE(size_t(GetHandleSize(info)), expected.size() - 20);
+    ASSERT_GE(size_t(QTMLGetHandleSize(info)), expected.size() - 20);
     EXPECT_EQ(0, std::memcmp(*info + 52, expected.data() + 52, 28)) << "the node header";
-    DisposeHandle(info);
+    QTMLDisposeHandle(info);
     EXPECT_EQ(invalidNodeIDErr, QTVRGetNodeInfo(fVR, 99, &info));
     EXPECT_EQ(nullptr, info);
 
     Handle world = nullptr;
     ASSERT_EQ(noErr, QTVRGetVRWorld(fVR, &world));
-    const fixtures::Bytes bytes(*world, *world + GetHandleSize(world));
+    const fixtures::Bytes bytes(*world, *world + QTMLGetHandleSize(world));
     EXPECT_EQ(Code("sean"), fixtures::GetBE32(bytes, 16));
     EXPECT_EQ(Code("vrsc"), fixtures::GetBE32(bytes, 36));
     EXPECT_EQ(10u, fixtures::GetBE32(bytes, 52 + 8)) << "the default node";
@@ -118,7 +118,7 @@ TEST_F(QuickTimeVRTest, NodeInformationAndTheWorldComeAsAtomContainers) {
     EXPECT_EQ(Code("vrni"), fixtures::GetBE32(bytes, 100));
     EXPECT_EQ(10u, fixtures::GetBE32(bytes, 104));
     EXPECT_EQ(20u, fixtures::GetBE32(bytes, 128));
-    DisposeHandle(world);
+    QTMLDisposeHandle(world);
 }
 
 TEST_F(QuickTimeVRTest, LeavingANodeCanBeRefusedAndEnteringIsHeard) {
@@ -197,7 +197,7 @@ struct URLFilter {
     static Boolean Filter(MovieController, short action, void* params, long refCon) {
         if (action == mcActionLinkToURL) {
             Handle h = static_cast<Handle>(params);
-            FromRef<URLFilter>(refCon)->url.assign(*h, size_t(GetHandleSize(h)));
+            FromRef<URLFilter>(refCon)->url.assign(*h, size_t(QTMLGetHandleSize(h)));
         }
         return false;
     }
@@ -259,7 +259,7 @@ TEST_F(QuickTimeVRTest, TheVRBarHasItsOwnButtonsAndTheirFlagsHideThem) {
 }
 
 TEST_F(QuickTimeVRTest, TheHotSpotButtonOutlinesTheHotSpots) {
-    World world(32, 200, 200);
+    QTWorld world(32, 200, 200);
     MCSetControllerPort(fController, world.get());
     MCDraw(fController, nullptr);
     EXPECT_FALSE(kBlue == world.Pixel(0, 10));

@@ -1,7 +1,7 @@
 // The sequence grabber over the simulated devices: channels and their bounds, previews drawn into the
 // grabber's world at each idle, pause, failing idles, grabbed pictures, and what closing releases.
 #include "SequenceGrabber.h"
-#include "tests/unit/toolbox/QDTests.h"
+#include "tests/unit/toolbox/QTWorld.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST_F(SequenceGrabberTest, ChannelsNeedTheirDeviceAndBelongToTheirGrabber) {
 }
 
 TEST_F(SequenceGrabberTest, APreviewDrawsAFrameAtEachIdleUnlessPaused) {
-    World world(32, 80, 40);
+    QTWorld world(32, 80, 40);
     ASSERT_EQ(0, SGSetGWorld(fGrabber, world.get(), nullptr));
     SGChannel video = nullptr;
     ASSERT_EQ(0, SGNewChannel(fGrabber, SeqGrabVideoChannelType, &video));
@@ -115,15 +115,15 @@ TEST_F(SequenceGrabberTest, GrabbedPicturesShowTheCurrentFrame) {
     ASSERT_EQ(0, SGNewChannel(fGrabber, SeqGrabVideoChannelType, &video));
     ASSERT_EQ(0, SGGrabPict(fGrabber, &picture, &bounds, 0, grabPictOffScreen));
     ASSERT_NE(nullptr, picture);
-    World world(32, 16, 8);
+    QTWorld world(32, 16, 8);
     GrafPtr saved;
-    GetPort(&saved);
-    SetPort(world.get());
-    DrawPicture(picture, &bounds);
-    SetPort(saved);
+    QTMLGetPort(&saved);
+    QTMLSetPort(world.get());
+    QTMLDrawPicture(picture, &bounds);
+    QTMLSetPort(saved);
     EXPECT_EQ(kWhite, world.Pixel(0, 4));
     EXPECT_EQ(kBlack, world.Pixel(15, 4));
-    KillPicture(picture);
+    QTMLKillPicture(picture);
 }
 
 TEST_F(SequenceGrabberTest, OutputsAndModesNeedAnInitialisedGrabber) {

@@ -6,6 +6,7 @@
 
 #include "MacErrors.h"
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "QuickTimeComponents.h"
 #include "ToolboxControl.h"
@@ -20,15 +21,15 @@ OSType Code(const char* s) {
 GWorldPtr HalfAndHalf(short w, short h) {
     Rect r = {0, 0, h, w};
     GWorldPtr world = nullptr;
-    EXPECT_EQ(noErr, NewGWorld(&world, 32, &r, nullptr, nullptr, 0));
-    PixMapHandle pm = GetGWorldPixMap(world);
-    LockPixels(pm);
+    EXPECT_EQ(noErr, QTMLNewGWorld(&world, 32, &r, nullptr, nullptr, 0));
+    PixMapHandle pm = QTMLGetGWorldPixMap(world);
+    QTMLLockPixels(pm);
     for (short y = 0; y < h; ++y)
         for (short x = 0; x < w; ++x) {
-            UInt8* p = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + y * GetPixRowBytes(pm) + x * 4;
+            UInt8* p = reinterpret_cast<UInt8*>(QTMLGetPixBaseAddr(pm)) + y * QTMLGetPixRowBytes(pm) + x * 4;
             p[0] = 0xFF, p[1] = x < w / 2 ? 0xFF : 0, p[2] = 0, p[3] = x < w / 2 ? 0 : 0xFF;
         }
-    UnlockPixels(pm);
+    QTMLUnlockPixels(pm);
     return world;
 }
 
@@ -36,13 +37,13 @@ Handle Export(const char* subtype, GWorldPtr world) {
     ComponentInstance ge = OpenDefaultComponent(GraphicsExporterComponentType, Code(subtype));
     EXPECT_NE(nullptr, ge);
     EXPECT_EQ(noErr, GraphicsExportSetInputGWorld(ge, world));
-    Handle out = NewHandle(0);
-    Handle ref = NewHandle(sizeof(Handle));
+    Handle out = QTMLNewHandle(0);
+    Handle ref = QTMLNewHandle(sizeof(Handle));
     std::memcpy(*ref, &out, sizeof out);
     EXPECT_EQ(noErr, GraphicsExportSetOutputDataReference(ge, ref, Code("hndl")));
     EXPECT_EQ(noErr, GraphicsExportDoExport(ge, nullptr));
     CloseComponent(ge);
-    DisposeHandle(ref);
+    QTMLDisposeHandle(ref);
     return out;
 }
 
@@ -62,19 +63,20 @@ TEST(StillBMPTest, ExportedWorldsReadBackWithTheirPixels) {
         EXPECT_EQ(20, natural.right);
         EXPECT_EQ(10, natural.bottom);
         GWorldPtr back = nullptr;
-        ASSERT_EQ(noErr, NewGWorld(&back, 32, &natural, nullptr, nullptr, 0));
+        ASSERT_EQ(noErr, QTMLNewGWorld(&back, 32, &natural, nullptr, nullptr, 0));
         GraphicsImportSetGWorld(gi, back, nullptr);
         ASSERT_EQ(noErr, GraphicsImportDraw(gi));
-        PixMapHandle pm = GetGWorldPixMap(back);
-        const UInt8* row = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + 5 * GetPixRowBytes(pm);
+        PixMapHandle pm = QTMLGetGWorldPixMap(back);
+        const UInt8* row =
+            reinterpret_cast<const UInt8*>(QTMLGetPixBaseAddr(pm)) + 5 * QTMLGetPixRowBytes(pm);
         EXPECT_EQ(0xFF, row[2 * 4 + 1]) << "red on the left";
         EXPECT_EQ(0xFF, row[17 * 4 + 3]) << "blue on the right";
         EXPECT_EQ(0, row[17 * 4 + 1]);
-        DisposeGWorld(back);
+        QTMLDisposeGWorld(back);
         CloseComponent(gi);
-        DisposeHandle(data);
+        QTMLDisposeHandle(data);
     }
-    DisposeGWorld(source);
+    QTMLDisposeGWorld(source);
     TBControl_Reset();
 }
 
@@ -82,7 +84,7 @@ TEST(StillBMPTest, BadBMPDataAnswerAnError) {
     TBControl_Reset();
     ComponentInstance gi = OpenDefaultComponent(GraphicsImporterComponentType, Code("BMPf"));
     ASSERT_NE(nullptr, gi);
-    Handle data = NewHandleClear(80);
+    Handle data = QTMLNewHandleClear(80);
     (*data)[0] = 'B', (*data)[1] = 'M';
     (*data)[14] = 40; // header size
     (*data)[18] = 4;  // width 4
@@ -93,15 +95,15 @@ TEST(StillBMPTest, BadBMPDataAnswerAnError) {
     Rect natural;
     EXPECT_EQ(noErr, GraphicsImportGetNaturalBounds(gi, &natural)) << "the header is whole";
     GWorldPtr world = nullptr;
-    ASSERT_EQ(noErr, NewGWorld(&world, 32, &natural, nullptr, nullptr, 0));
+    ASSERT_EQ(noErr, QTMLNewGWorld(&world, 32, &natural, nullptr, nullptr, 0));
     GraphicsImportSetGWorld(gi, world, nullptr);
     EXPECT_EQ(codecBadDataErr, GraphicsImportDraw(gi)) << "the pixels are not";
     (*data)[30] = 1; // run-length coded
     ASSERT_EQ(noErr, GraphicsImportSetDataHandle(gi, data));
     EXPECT_EQ(codecBadDataErr, GraphicsImportGetNaturalBounds(gi, &natural));
-    DisposeGWorld(world);
+    QTMLDisposeGWorld(world);
     CloseComponent(gi);
-    DisposeHandle(data);
+    QTMLDisposeHandle(data);
     TBControl_Reset();
 }
 
@@ -109,7 +111,7 @@ TEST(StillBMPTest, ImagesTooLargeToDecodeAnswerMemFull) {
     TBControl_Reset();
     ComponentInstance gi = OpenDefaultComponent(GraphicsImporterComponentType, Code("BMPf"));
     ASSERT_NE(nullptr, gi);
-    Handle data = NewHandleClear(80);
+    Handle data = QTMLNewHandleClear(80);
     UInt8* p = reinterpret_cast<UInt8*>(*data);
     p[0] = 'B', p[1] = 'M', p[10] = 54, p[14] = 40, p[28] = 24;
     p[18] = 0x20, p[19] = 0x4E; // 20000 wide
@@ -120,13 +122,13 @@ TEST(StillBMPTest, ImagesTooLargeToDecodeAnswerMemFull) {
     EXPECT_EQ(20000, natural.right);
     Rect small = {0, 0, 4, 4};
     GWorldPtr world = nullptr;
-    ASSERT_EQ(noErr, NewGWorld(&world, 32, &small, nullptr, nullptr, 0));
+    ASSERT_EQ(noErr, QTMLNewGWorld(&world, 32, &small, nullptr, nullptr, 0));
     GraphicsImportSetGWorld(gi, world, nullptr);
     GraphicsImportSetBoundsRect(gi, &small);
     EXPECT_EQ(memFullErr, GraphicsImportDraw(gi)) << "400 million pixels are not decoded";
-    DisposeGWorld(world);
+    QTMLDisposeGWorld(world);
     CloseComponent(gi);
-    DisposeHandle(data);
+    QTMLDisposeHandle(data);
     TBControl_Reset();
 }
 
@@ -135,7 +137,7 @@ TEST(StillBMPTest, AHeaderSizeThatWrapsAroundIsBadData) {
     TBControl_Reset();
     ComponentInstance gi = OpenDefaultComponent(GraphicsImporterComponentType, Code("BMPf"));
     ASSERT_NE(nullptr, gi);
-    Handle data = NewHandleClear(102);
+    Handle data = QTMLNewHandleClear(102);
     (*data)[0] = 'B', (*data)[1] = 'M';
     for (int i = 14; i < 18; ++i)
         (*data)[i] = char(0xFF); // header size 0xFFFFFFFF
@@ -145,6 +147,6 @@ TEST(StillBMPTest, AHeaderSizeThatWrapsAroundIsBadData) {
     EXPECT_EQ(codecBadDataErr, GraphicsImportGetNaturalBounds(gi, &natural));
     EXPECT_NE(noErr, GraphicsImportDraw(gi));
     CloseComponent(gi);
-    DisposeHandle(data);
+    QTMLDisposeHandle(data);
     TBControl_Reset();
 }

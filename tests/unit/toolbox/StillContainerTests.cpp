@@ -1,6 +1,6 @@
 // What the graphics importers make of a file's structure before its pixels: GIF frames larger than a
 // still may take are refused as damaged before anything allocates for them, and a JPEG's Exif
-// thumbnail is its second image, marked as the thumbnail.
+// thumbnail is its second image, marked as the thumbnail; a PNG chunk longer than the file is damage.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include "MacErrors.h"
 #include "MacMemory.h"
+#include "QTML.h"
 #include "QuickTime.h"
 #include "QuickTimeComponents.h"
 #include "ToolboxControl.h"
@@ -46,16 +47,16 @@ protected:
     void SetUp() override { TBControl_Reset(); }
     void TearDown() override {
         if (fImporter) CloseComponent(fImporter);
-        if (fData) DisposeHandle(fData);
-        if (fWorld) DisposeGWorld(fWorld);
+        if (fData) QTMLDisposeHandle(fData);
+        if (fWorld) QTMLDisposeGWorld(fWorld);
         TBControl_Reset();
     }
     ComponentInstance Open(OSType subtype, const std::vector<uint8_t>& bytes) {
         if (fImporter) CloseComponent(fImporter);
-        if (fData) DisposeHandle(fData);
+        if (fData) QTMLDisposeHandle(fData);
         fImporter = OpenDefaultComponent(GraphicsImporterComponentType, subtype);
         EXPECT_NE(nullptr, fImporter);
-        fData = NewHandle(Size(bytes.size()));
+        fData = QTMLNewHandle(Size(bytes.size()));
         std::memcpy(*fData, bytes.data(), bytes.size());
         EXPECT_EQ(noErr, GraphicsImportSetDataHandle(fImporter, fData));
         return fImporter;
@@ -63,14 +64,15 @@ protected:
     OSErr Draw(ComponentInstance gi, Rect* natural) {
         OSErr error = OSErr(GraphicsImportGetNaturalBounds(gi, natural));
         if (error != noErr) return error;
-        if (fWorld) DisposeGWorld(fWorld);
-        EXPECT_EQ(noErr, NewGWorld(&fWorld, 32, natural, nullptr, nullptr, 0));
+        if (fWorld) QTMLDisposeGWorld(fWorld);
+        EXPECT_EQ(noErr, QTMLNewGWorld(&fWorld, 32, natural, nullptr, nullptr, 0));
         GraphicsImportSetGWorld(gi, fWorld, nullptr);
         return OSErr(GraphicsImportDraw(gi));
     }
     fixtures::RGB Pixel(int x, int y) const {
-        PixMapHandle pm = GetGWorldPixMap(fWorld);
-        const UInt8* p = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + y * GetPixRowBytes(pm) + x * 4;
+        PixMapHandle pm = QTMLGetGWorldPixMap(fWorld);
+        const UInt8* p =
+            reinterpret_cast<const UInt8*>(QTMLGetPixBaseAddr(pm)) + y * QTMLGetPixRowBytes(pm) + x * 4;
         return {p[1], p[2], p[3]};
     }
     ComponentInstance fImporter = nullptr;
@@ -134,11 +136,11 @@ TEST_F(StillContainerTest, AnExifThumbnailIsTheSecondImageMarkedAsTheThumbnail) 
     UserData items = nullptr;
     ASSERT_EQ(noErr, NewUserData(&items));
     ASSERT_EQ(noErr, GraphicsImportGetMetaData(gi, items));
-    Handle role = NewHandle(0);
+    Handle role = QTMLNewHandle(0);
     ASSERT_EQ(noErr, GetUserData(items, role, 0x6E74683F, 1)); // 'nth?'
-    ASSERT_EQ(4, GetHandleSize(role));
+    ASSERT_EQ(4, QTMLGetHandleSize(role));
     EXPECT_EQ(0, std::memcmp(*role, "n=th", 4));
-    DisposeHandle(role);
+    QTMLDisposeHandle(role);
     DisposeUserData(items);
     EXPECT_EQ(paramErr, GraphicsImportSetImageIndex(gi, 3));
 }
@@ -152,4 +154,13 @@ TEST_F(StillContainerTest, AnExifSegmentWithoutAThumbnailLeavesOneImage) {
     EXPECT_EQ(1u, count);
     Rect natural;
     EXPECT_EQ(noErr, Draw(gi, &natural));
+}
+
+TEST_F(StillContainerTest, APNGChunkClaimingMoreThanTheFileHoldsIsDamagedData) {
+    std::vector<uint8_t> png = fixtures::MakePNGStill(fixtures::StillOptions());
+    const uint8_t chunk[] = {0x77, 0x77, 0x77, 0x0C, 't', 'E', 'X', 't',
+                             'C',  'o',  'm',  'm',  'e', 'n', 't', 0};
+    png.insert(png.begin() + 8 + 25, chunk, chunk + sizeof chunk); // after the signature and IHDR
+    Rect natural;
+    EXPECT_EQ(codecBadDataErr, Draw(Open(0x504E4766, png), &natural)); // 'PNGf'
 }

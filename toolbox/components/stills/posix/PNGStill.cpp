@@ -53,10 +53,25 @@ Fixed PerInch(png_uint_32 perMetre) {
     return Fixed(int64_t(perMetre) * 254 * 65536 / 10000);
 }
 
+// libpng allocates what a chunk's length field says before it reads the chunk: a chunk that claims
+// more than the bytes left, and more than any sane chunk, is damage found before libpng sees it.
+bool ChunkLengthsPlausible(const UInt8* data, size_t size) {
+    constexpr size_t kLargestChunk = 8 << 20;
+    for (size_t at = 8; at + 8 <= size;) {
+        const size_t length =
+            size_t(data[at]) << 24 | size_t(data[at + 1]) << 16 | size_t(data[at + 2]) << 8 | data[at + 3];
+        const size_t left = size - at - 8;
+        if (length > left) return length <= kLargestChunk;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+        at += 8 + length + (left - length >= 4 ? 4 : left - length);
+    }
+    return true;
+}
+
 } // namespace
 
 OSErr ReadPNGStill(const UInt8* data, size_t size, long index, bool wantPixels, StillImage* out) {
-    if (size < 8 || png_sig_cmp(data, 0, 8)) return codecBadDataErr;
+    if (size < 8 || png_sig_cmp(data, 0, 8) || !ChunkLengthsPlausible(data, size)) return codecBadDataErr;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Warn);
     if (!png) return memFullErr;
     png_infop info = png_create_info_struct(png);

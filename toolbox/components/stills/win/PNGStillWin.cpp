@@ -45,7 +45,7 @@ bool ReadChunks(const UInt8* data, size_t size, Chunks* out) {
     size_t at = 8;
     while (at + 12 <= size) {
         const uint32_t length = ReadBE32(data + at);
-        if (length > size - at - 12) break;
+        if (length > size - at - 12) return false; // a chunk claiming more than the file holds
         const UInt8* type = data + at + 4;
         const UInt8* body = data + at + 8;
         if (std::memcmp(type, "tRNS", 4) == 0) out->transparent = true;
