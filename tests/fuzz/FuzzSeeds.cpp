@@ -15,7 +15,7 @@
 #include "tests/fixtures/MovieFixtures.h"
 #include "tests/fixtures/MovieVRFixtures.h"
 #include "tests/fixtures/PictFixtures.h"
-#include "tests/fixtures/posix/StillFixtures.h"
+#include "tests/fixtures/StillFixtures.h"
 
 namespace {
 

@@ -2,9 +2,37 @@
 #include <new>
 
 #include "MacErrors.h"
+#include "internal/StillContainers.h"
 #include "internal/StillImages.h"
 
 namespace tb {
+namespace {
+
+constexpr OSType kRole = 0x6E74683F;      // 'nth?'
+constexpr OSType kThumbnail = 0x6E3D7468; // 'n=th'
+
+// A JPEG whose Exif segment holds a thumbnail has it as its second image, marked as a thumbnail.
+OSErr ReadJPEGImage(const UInt8* data, size_t size, long index, bool wantPixels, StillImage* out) {
+    JPEGSegments segments;
+    size_t at = 0, length = 0;
+    const bool thumbnail =
+        ReadJPEGSegments(data, size, &segments) && FindExifThumbnail(segments.exif, &at, &length);
+    if (!thumbnail || index == 1) {
+        const OSErr error = ReadJPEGStill(data, size, index, wantPixels, out);
+        if (error == noErr && thumbnail) out->count = 2;
+        return error;
+    }
+    if (index != 2) return paramErr;
+    const OSErr error = ReadJPEGStill(segments.exif.data() + at, length, 1, wantPixels, out);
+    if (error != noErr) return error;
+    out->count = 2;
+    out->metadata.push_back(
+        {kRole,
+         {UInt8(kThumbnail >> 24), UInt8(kThumbnail >> 16), UInt8(kThumbnail >> 8), UInt8(kThumbnail)}});
+    return noErr;
+}
+
+} // namespace
 
 bool CanReadStill(OSType format) {
     switch (format) {
@@ -29,7 +57,7 @@ OSErr ReadStill(OSType format, const UInt8* data, size_t size, long index, bool 
     try {
         switch (format) {
         case kStillJPEG:
-            error = ReadJPEGStill(data, size, index, wantPixels, out);
+            error = ReadJPEGImage(data, size, index, wantPixels, out);
             break;
         case kStillPNG:
             error = ReadPNGStill(data, size, index, wantPixels, out);

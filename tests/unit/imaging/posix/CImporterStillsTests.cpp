@@ -19,7 +19,7 @@
 #include "imaging/ImagePixelFormats.h"
 #include "imaging/ImporterSetters.h"
 #include "imaging/posix/COffscreen.h"
-#include "tests/fixtures/posix/StillFixtures.h"
+#include "tests/fixtures/StillFixtures.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "QuickTime.h"
 #include "ToolboxControl.h"
 #include "imaging/posix/ImageViewers.h"
-#include "tests/fixtures/posix/StillFixtures.h"
+#include "tests/fixtures/StillFixtures.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "imaging/CImporter.h"
 #include "imaging/QTCatalogues.h"
 #include "imaging/posix/COffscreen.h"
-#include "tests/fixtures/posix/StillFixtures.h"
+#include "tests/fixtures/StillFixtures.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "imaging/QTCatalogues.h"
 #include "platform/mac/MacUtils.h"
 #include "tests/fixtures/MovieFixtures.h"
-#include "tests/fixtures/posix/StillFixtures.h"
+#include "tests/fixtures/StillFixtures.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ColorSync.h"
-#include "tests/fixtures/posix/StillFixtures.h"
+#include "tests/fixtures/StillFixtures.h"
 
 TEST(ColorSyncLcmsTest, AVersion4ProfileGivesItsDescription) {
     std::vector<uint8_t> bytes = fixtures::MakeICCProfile("Display P3 Test");

@@ -5,6 +5,7 @@
 #include <gif_lib.h>
 
 #include "MacErrors.h"
+#include "internal/StillContainers.h"
 #include "internal/StillImages.h"
 
 namespace tb {
@@ -66,6 +67,8 @@ void Dispose(const GifFileType* gif, int i, const std::vector<UInt8>& before, st
 } // namespace
 
 OSErr ReadGIFStill(const UInt8* data, size_t size, long index, bool wantPixels, StillImage* out) {
+    GIFLayout layout; // refuses frames too large before giflib allocates for them
+    if (ReadGIFLayout(data, size, &layout) != noErr) return codecBadDataErr;
     Source source = {data, size, 0};
     int error = 0;
     GifFileType* gif = DGifOpen(&source, ReadBytes, &error);

@@ -14,18 +14,19 @@
 #include "framework/utils/StateSavers.h"
 #include "imaging/CImporter.h"
 #include "imaging/QTCatalogues.h"
-#include "tests/fixtures/posix/StillFixtures.h"
+#include "tests/fixtures/StillFixtures.h"
 
 namespace {
 
+// Handles of QuickTime's heap (its own on win32), as the importer objects take and give them.
 Handle HandleOf(const std::vector<uint8_t>& bytes) {
-    Handle h = NewHandle(Size(bytes.size()));
+    Handle h = QTMLNewHandle(Size(bytes.size()));
     if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
     return h;
 }
 
 std::string TextOf(Handle h) {
-    return std::string(*h, *h + GetHandleSize(h));
+    return std::string(*h, *h + QTMLGetHandleSize(h));
 }
 
 // A JPEG with APP13 segments (and bytes after each) inserted after its start-of-image marker.
@@ -55,15 +56,16 @@ protected:
     void TearDown() override {
         CImporterFactory::DeinitFactory();
         for (Handle h : fData)
-            DisposeHandle(h);
+            QTMLDisposeHandle(h);
         EXPECT_EQ(fLive, TBMem_LiveHandles());
         gQuickTimeVersion = fSavedVersion;
         TBControl_Reset();
     }
     CImporter* Open(OSType subtype, const std::vector<uint8_t>& bytes) {
-        fData.push_back(HandleOf(bytes));
+        // The importer's data are QuickTime's copy of the bytes (a handle of QuickTime's heap on win32).
         CImporter* importer = nullptr;
-        EXPECT_EQ(noErr, CImporterFactory::NewImporterForData(fData.back(), subtype, &importer));
+        EXPECT_EQ(noErr, CImporterFactory::NewImporterForBuffer(bytes.data(), long(bytes.size()), subtype,
+                                                                &importer));
         return importer;
     }
     unsigned long fSavedVersion = 0;
@@ -86,7 +88,7 @@ TEST_F(ImporterMetadataTest, TheProfileAndItsNameComeFromTheFile) {
         Handle copy = nullptr;
         ASSERT_EQ(noErr, importer->GetProfile(&copy));
         ASSERT_NE(nullptr, copy);
-        EXPECT_EQ(o.profile.size(), size_t(GetHandleSize(copy)));
+        EXPECT_EQ(o.profile.size(), size_t(QTMLGetHandleSize(copy)));
         char cName[256];
         ASSERT_EQ(noErr, QTUtils_GetProfileNameC(copy, cName));
         EXPECT_STREQ("Test Profile", cName);
@@ -111,8 +113,8 @@ TEST_F(ImporterMetadataTest, ProfileNamesOfBadDataAreErrors) {
     cut.resize(200); // shorter than its header says
     Handle shorter = HandleOf(cut);
     EXPECT_NE(noErr, QTUtils_GetProfileName(shorter, name));
-    DisposeHandle(junk);
-    DisposeHandle(shorter);
+    QTMLDisposeHandle(junk);
+    QTMLDisposeHandle(shorter);
 }
 
 TEST_F(ImporterMetadataTest, MetadataItemsTablesAndContainers) {
@@ -197,6 +199,33 @@ TEST_F(ImporterMetadataTest, RolesMakeThumbnailsAndPages) {
     }
 }
 
+TEST_F(ImporterMetadataTest, AJPEGsExifThumbnailIsItsEmbeddedThumbnail) {
+    fixtures::StillOptions big, small;
+    big.width = 64, big.height = 32;
+    small.width = 16, small.height = 8;
+    CImporter* importer =
+        Open(FOUR_CHAR_CODE("JPEG"),
+             fixtures::WithExifThumbnail(fixtures::MakeJPEGStill(big), fixtures::MakeJPEGStill(small)));
+    long n = -1;
+    ASSERT_EQ(noErr, importer->CountImages(&n));
+    EXPECT_EQ(2, n);
+    ASSERT_EQ(noErr, importer->GetThumbnailIndex(&n));
+    EXPECT_EQ(2, n);
+    ASSERT_EQ(noErr, importer->CountPages(&n));
+    EXPECT_EQ(1, n) << "the thumbnail is no page";
+    PicHandle thumbnail = nullptr;
+    ASSERT_EQ(noErr, importer->GetEmbeddedThumbnail(&thumbnail));
+    ASSERT_NE(nullptr, thumbnail);
+    const UInt8* frame = reinterpret_cast<const UInt8*>(*thumbnail) + 2; // big-endian
+    EXPECT_EQ(8, short(frame[4] << 8 | frame[5]) - short(frame[0] << 8 | frame[1]));
+    EXPECT_EQ(16, short(frame[6] << 8 | frame[7]) - short(frame[2] << 8 | frame[3]));
+    KillPicture(thumbnail);
+    long image = 0;
+    ASSERT_EQ(noErr, importer->GetCurrentImage(&image));
+    EXPECT_EQ(1, image) << "the current image is back";
+    CImporterFactory::DestroyImporter(importer);
+}
+
 TEST_F(ImporterMetadataTest, APP13SegmentsAreReadBackToBack) {
     fixtures::StillOptions o;
     struct Case {
@@ -252,10 +281,10 @@ TEST_F(ImporterMetadataTest, RoleEntriesOfAListAndOfAnImporter) {
     UserData list = nullptr;
     ASSERT_EQ(noErr, NewUserData(&list));
     ASSERT_EQ(noErr, SetImageIndexInfo(list, FOUR_CHAR_CODE("n=th")));
-    Handle h = NewHandle(0);
+    Handle h = QTMLNewHandle(0);
     ASSERT_EQ(noErr, GetUserData(list, h, FOUR_CHAR_CODE("nth?"), 1));
     EXPECT_EQ("n=th", TextOf(h));
-    DisposeHandle(h);
+    QTMLDisposeHandle(h);
     DisposeUserData(list);
     fixtures::StillOptions o;
     o.images = 1;
