@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MacTypes.h"
+#include "internal/MediaShared.h"
 
 namespace tb {
 
@@ -24,7 +25,7 @@ struct GIFLayout {
 // The layout of a GIF file. A file whose frames would need more memory than a still may take (each
 // frame within kMaxStillPixels, all of them within four times that) is refused as damaged, before any
 // decoder allocates for it: codecBadDataErr, as for a truncated or malformed file.
-OSErr ReadGIFLayout(const UInt8* data, size_t size, GIFLayout* out);
+TB_MEDIA_SHARED OSErr ReadGIFLayout(const UInt8* data, size_t size, GIFLayout* out);
 
 // ---- JPEG
 struct JPEGSegments {
