@@ -3,6 +3,7 @@
 // dialog that write real files (read back by a graphics importer).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,8 +33,8 @@ std::string PluginResources() {
 }
 
 std::vector<UInt8> P(const std::string& s) {
-    std::vector<UInt8> p(1, UInt8(s.size()));
-    p.insert(p.end(), s.begin(), s.end());
+    std::vector<UInt8> p(s.size() + 1, UInt8(s.size()));
+    std::copy(s.begin(), s.end(), p.begin() + 1);
     return p;
 }
 
