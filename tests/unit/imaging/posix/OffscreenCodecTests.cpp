@@ -17,7 +17,7 @@
 #include "imaging/CImporter.h"
 #include "imaging/OffscreenUtils.h"
 #include "imaging/posix/COffscreen.h"
-#include "tests/fixtures/posix/StillFixtures.h"
+#include "tests/fixtures/StillFixtures.h"
 
 namespace {
 
