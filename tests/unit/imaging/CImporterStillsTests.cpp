@@ -173,6 +173,36 @@ TEST_F(CImporterStillsTest, ReplacingTheDataForgetsWhatWasLearntAndDisposesTheOl
     QTMLDisposeHandle(other);
 }
 
+TEST_F(CImporterStillsTest, HostDataIsCopiedIntoQuickTimesHeap) {
+    fixtures::StillOptions o;
+    const std::vector<uint8_t> png = fixtures::MakePNGStill(o);
+    Handle host = NewHandle(Size(png.size()));
+    std::memcpy(*host, png.data(), png.size());
+    CImporter* importer = nullptr;
+    ASSERT_EQ(noErr, CImporterFactory::NewImporterForASIData(host, FOUR_CHAR_CODE("PNGf"), &importer));
+    DisposeHandle(host); // the importer reads its own copy
+    Point size;
+    ASSERT_EQ(noErr, importer->GetSize(&size));
+    EXPECT_EQ(32, size.h);
+    o.width = 8;
+    const std::vector<uint8_t> smaller = fixtures::MakePNGStill(o);
+    host = NewHandle(Size(smaller.size()));
+    std::memcpy(*host, smaller.data(), smaller.size());
+    ASSERT_EQ(noErr, importer->SetASIDataHandle(host));
+    DisposeHandle(host);
+    ASSERT_EQ(noErr, importer->GetSize(&size));
+    EXPECT_EQ(8, size.h);
+    Handle copy = nullptr;
+    ASSERT_EQ(noErr, importer->GetDataHandle(&copy));
+    EXPECT_EQ(smaller, BytesOf(copy));
+    QTMLDisposeHandle(copy);
+    EXPECT_EQ(nilHandleErr, importer->SetASIDataHandle(nullptr));
+    CImporter* none = nullptr;
+    EXPECT_EQ(nilHandleErr, CImporterFactory::NewImporterForASIData(nullptr, FOUR_CHAR_CODE("PNGf"), &none));
+    EXPECT_EQ(nullptr, none);
+    CImporterFactory::DestroyImporter(importer);
+}
+
 TEST_F(CImporterStillsTest, ImagesOfAFileNeedQuickTime4) {
     fixtures::StillOptions o;
     o.images = 3;
