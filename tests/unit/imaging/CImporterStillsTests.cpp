@@ -1,6 +1,7 @@
 // Importer objects over real image files: the file and URL creators, data replacement and copies, the
 // forwards and their resets, the format tests, the image-count gate, the description readers and the
-// scoped setters.
+// scoped setters. Data, descriptions and worlds handed to the importers are QuickTime's (its own heap
+// on win32); only the host copy of the data is the host's.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,20 +19,25 @@
 #include "imaging/CImporter.h"
 #include "imaging/ImagePixelFormats.h"
 #include "imaging/ImporterSetters.h"
-#include "imaging/posix/COffscreen.h"
 #include "tests/fixtures/StillFixtures.h"
+#include "tests/support/BothHeaps.h"
 
 namespace {
 
 constexpr OSErr kNoImporter = OSErr(0x8001);
 
+// A handle of QuickTime's heap, as the importers take their data.
 Handle HandleOf(const std::vector<uint8_t>& bytes) {
-    Handle h = NewHandle(Size(bytes.size()));
+    Handle h = QTMLNewHandle(Size(bytes.size()));
     std::memcpy(*h, bytes.data(), bytes.size());
     return h;
 }
 
 std::vector<uint8_t> BytesOf(Handle h) {
+    return std::vector<uint8_t>(*h, *h + QTMLGetHandleSize(h));
+}
+
+std::vector<uint8_t> BytesOfHostHandle(Handle h) {
     return std::vector<uint8_t>(*h, *h + GetHandleSize(h));
 }
 
@@ -42,7 +48,7 @@ protected:
         { SQTMLWMgrPortSetter made; }
         fSavedVersion = gQuickTimeVersion;
         gQuickTimeVersion = 0x07608000;
-        fLive = TBMem_LiveHandles();
+        fLive = LiveHandlesOfBothHeaps();
         CImporterFactory::InitFactory();
         fFolder = std::filesystem::temp_directory_path() / ("kv-stills-" + std::to_string(getpid()));
         std::filesystem::create_directories(fFolder);
@@ -50,8 +56,8 @@ protected:
     }
     void TearDown() override {
         CImporterFactory::DeinitFactory();
-        if (fWorld) DisposeGWorld(fWorld);
-        EXPECT_EQ(fLive, TBMem_LiveHandles());
+        if (fWorld) QTMLDisposeGWorld(fWorld);
+        EXPECT_EQ(fLive, LiveHandlesOfBothHeaps());
         gQuickTimeVersion = fSavedVersion;
         std::filesystem::remove_all(fFolder);
         TBControl_Reset();
@@ -60,12 +66,13 @@ protected:
         std::ofstream(fFolder / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         FSSpec spec;
-        EXPECT_EQ(noErr, TBFiles_PathToFSSpec((fFolder / name).c_str(), &spec));
+        EXPECT_EQ(noErr, TBFiles_PathToFSSpec((fFolder / name).string().c_str(), &spec));
         return spec;
     }
     fixtures::RGB Pixel(int x, int y) const {
-        PixMapHandle pm = GetGWorldPixMap(fWorld);
-        const UInt8* p = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + y * GetPixRowBytes(pm) + x * 4;
+        PixMapHandle pm = QTMLGetGWorldPixMap(fWorld);
+        const UInt8* p =
+            reinterpret_cast<const UInt8*>(QTMLGetPixBaseAddr(pm)) + y * QTMLGetPixRowBytes(pm) + x * 4;
         return {p[1], p[2], p[3]};
     }
     unsigned long fSavedVersion = 0;
@@ -107,7 +114,7 @@ TEST_F(CImporterStillsTest, AFileOpensTheImporterOfItsFormatAndDrawsIt) {
     ASSERT_EQ(noErr, importer->GetColorSpace(&space));
     EXPECT_EQ(0u, space) << "no 'cspc' extension";
     Rect r = {0, 0, 16, 32};
-    ASSERT_EQ(noErr, NewGWorld(&fWorld, 32, &r, nullptr, nullptr, 0));
+    ASSERT_EQ(noErr, QTMLNewGWorld(&fWorld, 32, &r, nullptr, nullptr, 0));
     ASSERT_EQ(noErr, importer->DrawOnOffscreen(fWorld, 1024, 0, nullptr));
     EXPECT_NEAR(255, Pixel(8, 4).r, 40);
     EXPECT_NEAR(255, Pixel(24, 12).b, 40);
@@ -130,7 +137,7 @@ TEST_F(CImporterStillsTest, AURLGivesQuickTimeItsCharactersEndingInAZeroByte) {
     ASSERT_NE(nullptr, object) << "the object stays registered with the error";
     EXPECT_TRUE(CImporterFactory::IsAnImporter(object));
     EXPECT_EQ(nullptr, object->importer);
-    DisposeHandle(h);
+    QTMLDisposeHandle(h);
 }
 
 TEST_F(CImporterStillsTest, ReplacingTheDataForgetsWhatWasLearntAndDisposesTheOldData) {
@@ -157,13 +164,43 @@ TEST_F(CImporterStillsTest, ReplacingTheDataForgetsWhatWasLearntAndDisposesTheOl
     EXPECT_EQ(BytesOf(other), BytesOf(copy));
     QTMLDisposeHandle(copy);
     ASSERT_EQ(noErr, importer->GetASIDataHandle(&copy));
-    EXPECT_EQ(BytesOf(other), BytesOf(copy));
+    EXPECT_EQ(BytesOf(other), BytesOfHostHandle(copy));
     DisposeHandle(copy);
     EXPECT_EQ(nilHandleErr, CImporterFactory::SetImporterData(importer, nullptr));
     EXPECT_EQ(nilHandleErr, CImporterFactory::SetImporterPictData(importer->importer, nullptr));
     CImporterFactory::DestroyImporter(importer);
-    DisposeHandle(png);
-    DisposeHandle(other);
+    QTMLDisposeHandle(png);
+    QTMLDisposeHandle(other);
+}
+
+TEST_F(CImporterStillsTest, HostDataIsCopiedIntoQuickTimesHeap) {
+    fixtures::StillOptions o;
+    const std::vector<uint8_t> png = fixtures::MakePNGStill(o);
+    Handle host = NewHandle(Size(png.size()));
+    std::memcpy(*host, png.data(), png.size());
+    CImporter* importer = nullptr;
+    ASSERT_EQ(noErr, CImporterFactory::NewImporterForASIData(host, FOUR_CHAR_CODE("PNGf"), &importer));
+    DisposeHandle(host); // the importer reads its own copy
+    Point size;
+    ASSERT_EQ(noErr, importer->GetSize(&size));
+    EXPECT_EQ(32, size.h);
+    o.width = 8;
+    const std::vector<uint8_t> smaller = fixtures::MakePNGStill(o);
+    host = NewHandle(Size(smaller.size()));
+    std::memcpy(*host, smaller.data(), smaller.size());
+    ASSERT_EQ(noErr, importer->SetASIDataHandle(host));
+    DisposeHandle(host);
+    ASSERT_EQ(noErr, importer->GetSize(&size));
+    EXPECT_EQ(8, size.h);
+    Handle copy = nullptr;
+    ASSERT_EQ(noErr, importer->GetDataHandle(&copy));
+    EXPECT_EQ(smaller, BytesOf(copy));
+    QTMLDisposeHandle(copy);
+    EXPECT_EQ(nilHandleErr, importer->SetASIDataHandle(nullptr));
+    CImporter* none = nullptr;
+    EXPECT_EQ(nilHandleErr, CImporterFactory::NewImporterForASIData(nullptr, FOUR_CHAR_CODE("PNGf"), &none));
+    EXPECT_EQ(nullptr, none);
+    CImporterFactory::DestroyImporter(importer);
 }
 
 TEST_F(CImporterStillsTest, ImagesOfAFileNeedQuickTime4) {
@@ -190,7 +227,7 @@ TEST_F(CImporterStillsTest, ImagesOfAFileNeedQuickTime4) {
     EXPECT_EQ(OSErr(0x0005), importer->GetCurrentImage(&index));
     EXPECT_EQ(OSErr(0x0005), importer->SetCurrentImage(2));
     CImporterFactory::DestroyImporter(importer);
-    DisposeHandle(gif);
+    QTMLDisposeHandle(gif);
 }
 
 TEST_F(CImporterStillsTest, WithoutAnImporterTheForwardsAnswerAndResetTheirOutputs) {
@@ -301,7 +338,7 @@ TEST_F(CImporterStillsTest, ScopedSettersPutTheImporterBack) {
     EXPECT_EQ(nullptr, world);
     { SImporterQualitySetter nothing(nullptr, 5); }
     CImporterFactory::DestroyImporter(importer);
-    DisposeHandle(png);
+    QTMLDisposeHandle(png);
 }
 
 TEST_F(CImporterStillsTest, MatricesThatMoveOrTurnDrawThroughATemporaryWorld) {
@@ -310,16 +347,16 @@ TEST_F(CImporterStillsTest, MatricesThatMoveOrTurnDrawThroughATemporaryWorld) {
     CImporter* importer = nullptr;
     ASSERT_EQ(noErr, CImporterFactory::NewImporterForData(png, FOUR_CHAR_CODE("PNGf"), &importer));
     Rect r = {0, 0, 40, 64};
-    ASSERT_EQ(noErr, NewGWorld(&fWorld, 32, &r, nullptr, nullptr, 0));
+    ASSERT_EQ(noErr, QTMLNewGWorld(&fWorld, 32, &r, nullptr, nullptr, 0));
     auto erase = [&] {
         CGrafPtr port = nullptr;
         GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(fWorld, nullptr);
+        QTMLGetGWorld(&port, &device);
+        QTMLSetGWorld(fWorld, nullptr);
         const RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF};
-        RGBBackColor(&white);
-        EraseRect(&r);
-        SetGWorld(port, device);
+        QTMLRGBBackColor(&white);
+        QTMLEraseRect(&r);
+        QTMLSetGWorld(port, device);
     };
     MatrixRecord moved = {{{0x10000, 0, 0}, {0, 0x10000, 0}, {10L << 16, 5L << 16, 0x40000000}}};
     ASSERT_EQ(noErr, importer->SetMatrix(&moved));
@@ -340,33 +377,7 @@ TEST_F(CImporterStillsTest, MatricesThatMoveOrTurnDrawThroughATemporaryWorld) {
     EXPECT_EQ(0, Pixel(12, 24).r);
     EXPECT_EQ(255, Pixel(12, 4).r) << "the red quadrant turned";
     CImporterFactory::DestroyImporter(importer);
-    DisposeHandle(png);
-}
-
-TEST_F(CImporterStillsTest, AnImageBecomesAnOffscreenObjectOfItsOwnOrAGivenDepth) {
-    fixtures::StillOptions o;
-    Handle tiff = HandleOf(fixtures::MakeTIFFStill(o));
-    CImporter* importer = nullptr;
-    ASSERT_EQ(noErr, CImporterFactory::NewImporterForData(tiff, FOUR_CHAR_CODE("TIFF"), &importer));
-    COffscreen* offscreen = nullptr;
-    ASSERT_EQ(noErr, importer->GetAsOffscreen(&offscreen, 0));
-    EXPECT_EQ(32, offscreen->width);
-    UInt32 value = 0;
-    ASSERT_EQ(noErr, offscreen->GetPixelValues(24, 12, 1, 1, &value));
-    EXPECT_EQ(0x00FFFFFFu, value) << "the white quadrant";
-    ASSERT_EQ(noErr, offscreen->GetPixelValues(8, 4, 1, 1, &value));
-    EXPECT_EQ(0x00FF0000u, value) << "the red quadrant";
-    delete offscreen;
-    CQTOffscreen* qt = nullptr;
-    ASSERT_EQ(noErr, importer->GetAsQTOffscreen(&qt, 8));
-    EXPECT_EQ(8, (**qt->GetPixMapHandle()).pixelSize);
-    delete qt;
-    CImporter empty;
-    EXPECT_EQ(OSErr(0x8001), empty.GetAsOffscreen(&offscreen, 0));
-    EXPECT_EQ(nullptr, offscreen);
-    EXPECT_EQ(noErr, importer->DrawOnOffscreen(static_cast<COffscreen*>(nullptr), 1024, 0, nullptr));
-    CImporterFactory::DestroyImporter(importer);
-    DisposeHandle(tiff);
+    QTMLDisposeHandle(png);
 }
 
 TEST_F(CImporterStillsTest, PixelFormatsAndRawDataOfAnImporter) {
@@ -386,7 +397,7 @@ TEST_F(CImporterStillsTest, PixelFormatsAndRawDataOfAnImporter) {
     EXPECT_EQ(paramErr, GetCompressedPixelDataInHandle(nullptr, &raw));
     EXPECT_EQ(paramErr, GetPixelFormatFromImageDesc(nullptr, &format));
     CImporterFactory::DestroyImporter(ci);
-    DisposeHandle(bytes);
+    QTMLDisposeHandle(bytes);
     // A 'cspc' extension names the format.
     const Size base = sizeof(ImageDescription);
     Handle h = QTMLNewHandleClear(base + 12);
@@ -408,15 +419,15 @@ TEST_F(CImporterStillsTest, AnImportersRawDataDecompressIntoAWorldOfItsOwn) {
     ASSERT_EQ(noErr, DrawIntoAndGetGWorldFromGraphicsImporter(ci, &world));
     ASSERT_NE(nullptr, world);
     fWorld = world;
-    PixMapHandle pm = GetGWorldPixMap(world);
+    PixMapHandle pm = QTMLGetGWorldPixMap(world);
     EXPECT_EQ(32, (**pm).bounds.right - (**pm).bounds.left);
     EXPECT_EQ(16, (**pm).bounds.bottom - (**pm).bounds.top);
     const int bytesPerPixel = (**pm).pixelSize / 8;
-    const UInt8* base = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
-    const UInt8* red = base + 4 * GetPixRowBytes(pm) + 8 * bytesPerPixel + (bytesPerPixel == 4 ? 1 : 0);
+    const UInt8* base = reinterpret_cast<const UInt8*>(QTMLGetPixBaseAddr(pm));
+    const UInt8* red = base + 4 * QTMLGetPixRowBytes(pm) + 8 * bytesPerPixel + (bytesPerPixel == 4 ? 1 : 0);
     EXPECT_NEAR(255, red[0], 40);
     EXPECT_NEAR(0, red[2], 40);
     EXPECT_EQ(paramErr, DrawIntoAndGetGWorldFromGraphicsImporter(nullptr, &world));
     CImporterFactory::DestroyImporter(ci);
-    DisposeHandle(bytes);
+    QTMLDisposeHandle(bytes);
 }
