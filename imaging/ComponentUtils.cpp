@@ -106,7 +106,7 @@ OSErr GetAComponentInstance(ComponentInstance* instance, OSType type, OSType sub
 OSErr RegisterAliasOfComponent(Component* alias, Component target, OSType subtype, UInt32 flags,
                                const FSSpec* file, Boolean global) {
     if (!alias || !target || !file) return paramErr;
-    ComponentDescription targetDesc;
+    ComponentDescription targetDesc = {};
     OSErr err = GetComponentInfo(target, &targetDesc, nullptr, nullptr, nullptr);
     if (err != noErr) return err;
     const ComponentDescription aliasDesc = {targetDesc.componentType, subtype,
@@ -162,7 +162,7 @@ OSErr RegisterAliasOfComponent(Component* alias, Component target, OSType subtyp
 OSErr AddAliasComponentToFile(Component target, OSType subtype, OSType manufacturer, UInt32 flags,
                               const FSSpec* file, ConstStr255Param name) {
     if (!target || !file) return paramErr;
-    ComponentDescription targetDesc;
+    ComponentDescription targetDesc = {};
     OSErr err = GetComponentInfo(target, &targetDesc, nullptr, nullptr, nullptr);
     if (err != noErr) return err;
     const ComponentDescription aliasDesc = {targetDesc.componentType, subtype, manufacturer,
