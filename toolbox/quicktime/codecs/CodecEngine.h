@@ -57,6 +57,30 @@ public:
     virtual OSErr Convert(const PixelRows& to) = 0;
 };
 
+// A decoder whose every sample is a whole frame: the frame sent is the one received next.
+class IntraFrameDecoder : public Decoder {
+public:
+    OSErr SendEnd() override { return noErr; }
+    OSErr Receive(bool& ready) override {
+        ready = fPending;
+        fHave = fHave || fPending;
+        fPending = false;
+        return noErr;
+    }
+    void Reset() override { fHave = fPending = false; }
+    bool HasFrame() const override { return fHave; }
+    int64_t FrameTag() const override { return fTag; }
+
+protected:
+    // The frame of that tag was taken; Receive gives it out.
+    void Accept(int64_t tag) {
+        fTag = tag;
+        fPending = true;
+    }
+    int64_t fTag = 0;
+    bool fHave = false, fPending = false;
+};
+
 // A decoder for the format, or null with noCodecErr (a type this build does not decode) or the
 // codec's error for a description it cannot use. A movie's decoder may work on several frames at once
 // and so give each out some frames later; any other gives each frame out as it takes it.

@@ -49,7 +49,7 @@ std::vector<uint32_t> PaletteOf(const ImageFormat& f) {
     return colours;
 }
 
-class RawDecoder : public Decoder {
+class RawDecoder : public IntraFrameDecoder {
 public:
     explicit RawDecoder(const ImageFormat& f) : fWidth(f.width), fHeight(f.height), fDepth(f.depth) {
         if (IndexedDepth(fDepth)) {
@@ -64,20 +64,9 @@ public:
         if (!data || size < minRow * size_t(fHeight)) return codecBadDataErr;
         fRowBytes = size / size_t(fHeight);
         fPixels.assign(data, data + fRowBytes * size_t(fHeight));
-        fTag = tag;
-        fPending = true;
+        Accept(tag);
         return noErr;
     }
-    OSErr SendEnd() override { return noErr; }
-    OSErr Receive(bool& ready) override {
-        ready = fPending;
-        fHave = fHave || fPending;
-        fPending = false;
-        return noErr;
-    }
-    void Reset() override { fHave = fPending = false; }
-    bool HasFrame() const override { return fHave; }
-    int64_t FrameTag() const override { return fTag; }
 
     OSErr Convert(const PixelRows& to) override {
         if (!fHave || !to.base || to.width <= 0 || to.height <= 0) return paramErr;
@@ -140,9 +129,6 @@ private:
     std::vector<uint32_t> fPalette;
     size_t fRowBytes = 0;
     std::vector<uint8_t> fPixels;
-    int64_t fTag = 0;
-    bool fHave = false;
-    bool fPending = false;
 };
 
 } // namespace

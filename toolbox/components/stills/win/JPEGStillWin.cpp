@@ -76,13 +76,8 @@ OSErr ReadJPEGStill(const UInt8* data, size_t size, long index, bool wantPixels,
 OSErr WriteJPEGStill(const StillPixels& in, std::vector<UInt8>* out) {
     out->clear();
     if (!in.argb || in.width <= 0 || in.height <= 0) return paramErr;
-    wic::Pixels pixels;
-    pixels.argb = in.argb;
-    pixels.width = unsigned(in.width);
-    pixels.height = unsigned(in.height);
-    pixels.grey = in.grey;
-    pixels.dpiX = in.hRes / 65536.0;
-    pixels.dpiY = in.vRes / 65536.0;
+    wic::Pixels pixels = wic::PixelsOf(in);
+    pixels.alpha = false; // JPEG has none
     // QuickTime's quality runs from 0 (minimum) to 1024 (lossless).
     const long q = in.quality < 0 ? 0 : in.quality > 1024 ? 1024 : in.quality;
     pixels.quality = float(1 + q * 99 / 1024) / 100.0f;

@@ -148,14 +148,7 @@ OSErr ReadPNGStill(const UInt8* data, size_t size, long index, bool wantPixels, 
 OSErr WritePNGStill(const StillPixels& in, std::vector<UInt8>* out) {
     out->clear();
     if (!in.argb || in.width <= 0 || in.height <= 0) return paramErr;
-    wic::Pixels pixels;
-    pixels.argb = in.argb;
-    pixels.width = unsigned(in.width);
-    pixels.height = unsigned(in.height);
-    pixels.grey = in.grey;
-    pixels.alpha = in.alpha && !in.grey;
-    pixels.dpiX = in.hRes / 65536.0;
-    pixels.dpiY = in.vRes / 65536.0;
+    const wic::Pixels pixels = wic::PixelsOf(in);
     std::vector<UInt8> encoded;
     OSErr error = wic::Encode(wic::Container::PNG, pixels, &encoded);
     if (error != noErr) return error;

@@ -237,4 +237,16 @@ OSErr Encode(Container container, const Pixels& in, std::vector<UInt8>* out) {
     return noErr;
 }
 
+Pixels PixelsOf(const StillPixels& in) {
+    Pixels pixels;
+    pixels.argb = in.argb;
+    pixels.width = unsigned(in.width);
+    pixels.height = unsigned(in.height);
+    pixels.grey = in.grey;
+    pixels.alpha = in.alpha && !in.grey;
+    pixels.dpiX = in.hRes / 65536.0;
+    pixels.dpiY = in.vRes / 65536.0;
+    return pixels;
+}
+
 } // namespace tb::wic

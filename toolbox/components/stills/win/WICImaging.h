@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MacTypes.h"
+#include "internal/StillImages.h"
 
 namespace tb::wic {
 
@@ -37,6 +38,8 @@ struct Pixels {
     double dpiX = 72, dpiY = 72;
     float quality = -1; // JPEG: 0 to 1; below 0 the encoder's own
 };
+// The still exporters' pixels as the encoder takes them: size, grey, alpha (never with grey), resolution.
+Pixels PixelsOf(const StillPixels& in);
 // One frame encoded into a file's bytes; the encoder's failure: -8960.
 OSErr Encode(Container container, const Pixels& in, std::vector<UInt8>* out);
 

@@ -14,7 +14,7 @@ namespace {
 
 constexpr OSType kJPEG = FOUR_CHAR_CODE("jpeg"), kMJPA = FOUR_CHAR_CODE("mjpa");
 
-class JPEGDecoder : public Decoder {
+class JPEGDecoder : public IntraFrameDecoder {
 public:
     OSErr Send(const uint8_t* data, size_t size, int64_t tag) override {
         if (!data || size < 4) return codecBadDataErr;
@@ -24,20 +24,9 @@ public:
         fPixels.swap(frame.pixels);
         fWidth = int(frame.width);
         fHeight = int(frame.height);
-        fTag = tag;
-        fPending = true;
+        Accept(tag);
         return noErr;
     }
-    OSErr SendEnd() override { return noErr; }
-    OSErr Receive(bool& ready) override {
-        ready = fPending;
-        fHave = fHave || fPending;
-        fPending = false;
-        return noErr;
-    }
-    void Reset() override { fHave = fPending = false; }
-    bool HasFrame() const override { return fHave; }
-    int64_t FrameTag() const override { return fTag; }
 
     OSErr Convert(const PixelRows& to) override {
         if (!fHave || !to.base || to.width <= 0 || to.height <= 0) return paramErr;
@@ -62,8 +51,6 @@ public:
 private:
     std::vector<uint8_t> fPixels;
     int fWidth = 0, fHeight = 0;
-    int64_t fTag = 0;
-    bool fHave = false, fPending = false;
 };
 
 } // namespace
