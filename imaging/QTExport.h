@@ -42,6 +42,9 @@ enum : unsigned long {
 extern long gExportExifThumbWidth;
 extern long gExportExifThumbHeight;
 
+// Gives the exporter the image as its input of that kind; an unknown kind: paramErr.
+OSErr SetExporterInput(const GraphicInput* input, GraphicsExportComponent exporter);
+
 OSErr QTUtils_GetMovieExportSettingsAsText(ComponentInstance exporter, char* text, long size);
 // The depth of the 'sptl' atom under the 'vide' atom (0: find it); 0 when absent.
 short GetExportSettingsDepth(QTAtomContainer settings, QTAtom vide);

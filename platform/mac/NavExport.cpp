@@ -129,23 +129,6 @@ void ShowImageSettings(NavCBRecPtr cb, NavExportHandler* handler) {
     ShowSettingsText(cb, text);
 }
 
-OSErr SetGraphicInput(GraphicsExportComponent exporter, const GraphicInput* input) {
-    switch (input->kind) {
-    case kGraphicInputImporter:
-        return OSErr(
-            GraphicsExportSetInputGraphicsImporter(exporter, static_cast<ComponentInstance>(input->source)));
-    case kGraphicInputGWorld:
-        return OSErr(GraphicsExportSetInputGWorld(exporter, static_cast<GWorldPtr>(input->source)));
-    case kGraphicInputPtr:
-        return OSErr(GraphicsExportSetInputPtr(exporter, static_cast<Ptr>(input->source),
-                                               (unsigned long)input->size, input->description));
-    case kGraphicInputPixMap:
-        return OSErr(GraphicsExportSetInputPixmap(exporter, static_cast<PixMapHandle>(input->source)));
-    default:
-        return paramErr;
-    }
-}
-
 void CloseExporter(NavExportHandler* handler) {
     if (handler->exporter) CloseComponent(handler->exporter);
     handler->exporter = nullptr;
@@ -266,7 +249,7 @@ OSErr ExportChosenFile(const GraphicInput* input, const FSSpec* file, Component 
     GraphicsExportComponent exporter = nullptr;
     error = OSErr(OpenAComponent(component, &exporter));
     if (error != noErr) return error;
-    error = SetGraphicInput(exporter, input);
+    error = SetExporterInput(input, exporter);
     AliasHandle alias = nullptr;
     if (error == noErr) {
         error = QTNewAlias(file, &alias, true);
@@ -424,7 +407,7 @@ OSErr NavExportImageHandlerFormat(NavCBRecPtr cb, NavExportHandler* handler) {
     if (!handler->selected) return noErr;
     handler->exporter = OpenDefaultComponent(GraphicsExporterComponentType, handler->selected->subtype);
     if (!handler->exporter) return cantFindHandler;
-    OSErr error = SetGraphicInput(handler->exporter, &handler->input.graphic);
+    OSErr error = SetExporterInput(&handler->input.graphic, handler->exporter);
     if (error != noErr) return error;
     if (handler->block && handler->block->settings)
         GraphicsExportSetSettingsFromAtomContainer(handler->exporter, handler->block->settings);

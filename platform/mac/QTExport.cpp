@@ -292,23 +292,6 @@ OSErr PostExportToDataRefInjectIPTC(const GraphicInput* input, GraphicsExportCom
     return error;
 }
 
-OSErr SetExporterInput(const GraphicInput* input, GraphicsExportComponent exporter) {
-    switch (input->kind) {
-    case kGraphicInputImporter:
-        return OSErr(
-            GraphicsExportSetInputGraphicsImporter(exporter, static_cast<ComponentInstance>(input->source)));
-    case kGraphicInputGWorld:
-        return OSErr(GraphicsExportSetInputGWorld(exporter, static_cast<GWorldPtr>(input->source)));
-    case kGraphicInputPtr:
-        return OSErr(GraphicsExportSetInputPtr(exporter, static_cast<Ptr>(input->source),
-                                               (unsigned long)input->size, input->description));
-    case kGraphicInputPixMap:
-        return OSErr(GraphicsExportSetInputPixmap(exporter, static_cast<PixMapHandle>(input->source)));
-    default:
-        return paramErr;
-    }
-}
-
 // The input's image description, made here (*made true) or the caller's.
 ImageDescriptionHandle InputDescription(const GraphicInput* input, bool* made) {
     *made = false;
@@ -336,6 +319,23 @@ ImageDescriptionHandle InputDescription(const GraphicInput* input, bool* made) {
 }
 
 } // namespace
+
+OSErr SetExporterInput(const GraphicInput* input, GraphicsExportComponent exporter) {
+    switch (input->kind) {
+    case kGraphicInputImporter:
+        return OSErr(
+            GraphicsExportSetInputGraphicsImporter(exporter, static_cast<ComponentInstance>(input->source)));
+    case kGraphicInputGWorld:
+        return OSErr(GraphicsExportSetInputGWorld(exporter, static_cast<GWorldPtr>(input->source)));
+    case kGraphicInputPtr:
+        return OSErr(GraphicsExportSetInputPtr(exporter, static_cast<Ptr>(input->source),
+                                               (unsigned long)input->size, input->description));
+    case kGraphicInputPixMap:
+        return OSErr(GraphicsExportSetInputPixmap(exporter, static_cast<PixMapHandle>(input->source)));
+    default:
+        return paramErr;
+    }
+}
 
 OSErr QTUtils_GetMovieExportSettingsAsText(ComponentInstance exporter, char* text, long size) {
     if (!exporter || !text || size < 1) return paramErr;
