@@ -1,7 +1,8 @@
-// The native build's codecs, still-image formats, colour profiles and media files sit in a library of
-// their own, beside the toolbox's, loaded on the first call that needs one: a process that decodes
-// nothing does not load FFmpeg and the image libraries. The main library reaches it through one
-// table of entry points.
+// The native build's codecs, still-image formats and colour profiles sit in a library of their own
+// beside the toolbox's, and its media-file importers and exporters (FFmpeg's container formats) in a
+// second one, each loaded on the first call that needs it: a process that decodes nothing loads
+// neither FFmpeg nor the image libraries, and one that only decodes frames never loads the container
+// formats. The main library reaches each through one table of entry points.
 #pragma once
 
 #include <cstdint>
@@ -28,15 +29,22 @@ struct MediaEntries {
     decltype(&WritePNGStill) writePNG;
     decltype(&WriteTIFFStill) writeTIFF;
     decltype(&ProfileDescription) profileDescription;
+};
+struct MediaFileEntries {
+    uint32_t size; // sizeof(MediaFileEntries) of the library's build
     decltype(&ImportMediaFile) importMediaFile;
     decltype(&ExportMediaFile) exportMediaFile;
 };
 
 constexpr const char kMediaLibraryFile[] = "libmactoolbox-media.so";
-// The one symbol the library exports: extern "C" const MediaEntries* TBMediaEntries().
+constexpr const char kMediaFilesLibraryFile[] = "libmactoolbox-mediafiles.so";
+// The one symbol each library exports: extern "C" const MediaEntries* TBMediaEntries(), and
+// const MediaFileEntries* TBMediaFileEntries().
 constexpr const char kMediaEntriesSymbol[] = "TBMediaEntries";
+constexpr const char kMediaFileEntriesSymbol[] = "TBMediaFileEntries";
 
-// The table, the library loaded on the first call; null when it cannot be loaded.
+// The tables, their library loaded on the first call; null when it cannot be loaded.
 const MediaEntries* MediaLibrary();
+const MediaFileEntries* MediaFilesLibrary();
 
 } // namespace tb

@@ -1,6 +1,8 @@
-// The toolbox's codecs and media formats sit in a library of their own beside libmactoolbox.so, loaded
-// on the first call that needs them: kvhost opening a movie never loads it, converting a media file
-// does, and a toolbox without it beside answers the conversion with an error and leaves no file.
+// The toolbox's codecs and still formats sit in a library of their own beside libmactoolbox.so, and its
+// media-file importers and exporters in another, each loaded on the first call that needs it: kvhost
+// opening a movie loads neither, a frame of an H.264 movie loads the codecs only, converting a media
+// file loads the media-file library, and a toolbox without them beside answers the conversion with an
+// error and leaves no file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "../MovieTests.h"
+#include "tests/fixtures/posix/CodecFixtures.h"
 #include "tests/fixtures/posix/MediaFileFixtures.h"
 
 namespace {
@@ -17,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kMediaLibrary[] = "libmactoolbox-media.so";
+const char kMediaFilesLibrary[] = "libmactoolbox-mediafiles.so";
 
 class MediaLibraryLoadTest : public MovieTest {
 protected:
@@ -72,19 +76,38 @@ TEST_F(MediaLibraryLoadTest, OpeningAMovieLeavesItUnloadedAndConvertingAMediaFil
     EXPECT_NE(std::string::npos, out.find("$err = 0\n")) << out;
     EXPECT_NE(std::string::npos, out.find("$err2 = 0\n")) << out;
     EXPECT_EQ(std::string::npos, out.find(kMediaLibrary)) << out;
+    EXPECT_EQ(std::string::npos, out.find(kMediaFilesLibrary)) << out;
 
     out = Kvhost("LD_DEBUG=files", "run " + ConvertScript(), status);
     EXPECT_EQ(0, status) << out;
     EXPECT_NE(std::string::npos, out.find("$err = 0\n")) << out;
-    EXPECT_NE(std::string::npos, out.find(kMediaLibrary)) << out;
+    EXPECT_NE(std::string::npos, out.find(kMediaFilesLibrary)) << out;
     EXPECT_TRUE(fs::exists(Posix("tone.mov")));
+}
+
+TEST_F(MediaLibraryLoadTest, AFrameOfAnH264MovieLoadsTheCodecsButNotTheMediaFiles) {
+    fixtures::EncodedVideo video;
+    ASSERT_TRUE(fixtures::EncodeTestVideo(fixtures::CodeOf("avc1"), 32, 16, 4, 2, video));
+    fixtures::MovieBuilder b;
+    fixtures::AddEncodedVideoTrack(b, video, 20);
+    ASSERT_TRUE(b.WriteFile(Posix("h264.mov")));
+    const std::string frame = Script(
+        "frame.4d", "$err:=KV_NewMovieFromFile($movie;\"" + HostPath("h264.mov") +
+                        "\")\n$err2:=KV_GetMoviePict($movie;30;$frame)\n$err3:=KV_FreeMovie($movie)\n");
+    int status = -1;
+    const std::string out = Kvhost("LD_DEBUG=files", "run " + frame, status);
+    EXPECT_EQ(0, status) << out;
+    EXPECT_NE(std::string::npos, out.find("$err2 = 0\n")) << out;
+    EXPECT_NE(std::string::npos, out.find(kMediaLibrary)) << out;
+    EXPECT_EQ(std::string::npos, out.find(kMediaFilesLibrary)) << out;
+    EXPECT_EQ(std::string::npos, out.find("libavformat")) << "the container formats are not loaded";
 }
 
 TEST_F(MediaLibraryLoadTest, WithoutTheLibraryAConversionFailsAndLeavesNoFile) {
     // A folder with the toolbox's library alone, found before the installation's.
     const fs::path alone = Posix("toolbox");
     fs::create_directories(alone);
-    fs::copy_file(Bin() / "libmactoolbox.so", alone / "libmactoolbox.so");
+    fs::copy_file(Bin() / "libmactoolbox.so", alone / "libmactoolbox.so"); // neither media library beside
     const std::string convert = ConvertScript();
     int status = -1;
     const std::string out = Kvhost("LD_LIBRARY_PATH=" + alone.string(), "run " + convert, status);

@@ -14,29 +14,36 @@ namespace tb {
 
 namespace {
 
-std::string BesideThisLibrary() {
+std::string BesideThisLibrary(const char* file) {
     Dl_info info = {};
     if (!dladdr(reinterpret_cast<const void*>(&MediaLibrary), &info) || !info.dli_fname) return {};
     const std::string self = info.dli_fname;
     const size_t slash = self.rfind('/');
-    return slash == std::string::npos ? std::string() : self.substr(0, slash + 1) + kMediaLibraryFile;
+    return slash == std::string::npos ? std::string() : self.substr(0, slash + 1) + file;
 }
 
-const MediaEntries* Load() {
+// The table of a library, when its size is the one this build expects.
+template <typename Entries> const Entries* Load(const char* file, const char* symbol) {
     // Only the one built with this library, never another found on the search path.
-    const std::string beside = BesideThisLibrary();
+    const std::string beside = BesideThisLibrary(file);
     void* library = beside.empty() ? nullptr : dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) return nullptr;
-    using EntriesProc = const MediaEntries* (*)();
-    auto entries = reinterpret_cast<EntriesProc>(dlsym(library, kMediaEntriesSymbol));
-    const MediaEntries* table = entries ? entries() : nullptr;
-    return table && table->size == sizeof(MediaEntries) ? table : nullptr;
+    using EntriesProc = const Entries* (*)();
+    auto entries = reinterpret_cast<EntriesProc>(dlsym(library, symbol));
+    const Entries* table = entries ? entries() : nullptr;
+    return table && table->size == sizeof(Entries) ? table : nullptr;
 }
 
 } // namespace
 
 const MediaEntries* MediaLibrary() {
-    static const MediaEntries* const table = Load();
+    static const MediaEntries* const table = Load<MediaEntries>(kMediaLibraryFile, kMediaEntriesSymbol);
+    return table;
+}
+
+const MediaFileEntries* MediaFilesLibrary() {
+    static const MediaFileEntries* const table =
+        Load<MediaFileEntries>(kMediaFilesLibraryFile, kMediaFileEntriesSymbol);
     return table;
 }
 
@@ -101,7 +108,7 @@ bool ProfileDescription(const std::vector<UInt8>& profile, std::string* name, lo
 
 OSErr ImportMediaFile(const FSSpec& file, Movie movie, Track target, TimeValue atTime, MovieProgressUPP proc,
                       long refcon, Track* usedTrack, TimeValue* addedDuration) {
-    if (const MediaEntries* media = MediaLibrary())
+    if (const MediaFileEntries* media = MediaFilesLibrary())
         return media->importMediaFile(file, movie, target, atTime, proc, refcon, usedTrack, addedDuration);
     if (usedTrack) *usedTrack = nullptr;
     if (addedDuration) *addedDuration = 0;
@@ -110,7 +117,7 @@ OSErr ImportMediaFile(const FSSpec& file, Movie movie, Track target, TimeValue a
 
 OSErr ExportMediaFile(OSType format, const FSSpec& file, Movie movie, Track onlyThisTrack, TimeValue start,
                       TimeValue duration, MovieProgressUPP proc, long refcon) {
-    const MediaEntries* media = MediaLibrary();
+    const MediaFileEntries* media = MediaFilesLibrary();
     return media ? media->exportMediaFile(format, file, movie, onlyThisTrack, start, duration, proc, refcon)
                  : OSErr(featureUnsupported);
 }

@@ -17,8 +17,6 @@ extern "C" __attribute__((visibility("default"))) const tb::MediaEntries* TBMedi
         &tb::WritePNGStill,
         &tb::WriteTIFFStill,
         &tb::ProfileDescription,
-        &tb::ImportMediaFile,
-        &tb::ExportMediaFile,
     };
     return &entries;
 }
