@@ -2,6 +2,7 @@
 // rectangles, ovals, rounded rectangles, regions and lines, each through the port's bottleneck procedures.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "MacMemory.h"
@@ -85,6 +86,25 @@ void FillArea(GrafPtr port, const Bands& area, const Pattern& pat, const RGBColo
     if (mode < patCopy || mode > notPatCopy + 3) mode = patCopy;
     const UInt32 foreValue = RGBToValue(t, fore), backValue = RGBToValue(t, back);
     const bool solidFore = Solid(pat, 0xFF), solidBack = Solid(pat, 0x00);
+    const int bytesPerPixel = t.depth >= 8 && t.depth % 8 == 0 ? t.depth / 8 : 0;
+    if (!invert && bytesPerPixel && (solidFore || solidBack) && (mode == patCopy || mode == notPatCopy)) {
+        // One colour over whole-byte pixels (an erase, a solid paint): each span's first pixel written,
+        // then its bytes repeated along the span.
+        const UInt32 value = (mode == patCopy) == solidFore ? foreValue : backValue;
+        for (const Band& b : clipped)
+            for (int v = b.top; v < b.bottom; ++v)
+                for (size_t i = 0; i + 1 < b.xs.size(); i += 2) {
+                    const int left = b.xs[i], right = b.xs[i + 1];
+                    if (left >= right) continue;
+                    WriteValue(t, left, v, value);
+                    UInt8* first = t.base + long(v - t.bounds.top) * t.rowBytes +
+                                   long(left - t.bounds.left) * bytesPerPixel;
+                    UInt8* const end = first + long(right - left) * bytesPerPixel;
+                    for (UInt8* p = first + bytesPerPixel; p < end; p += bytesPerPixel)
+                        std::memcpy(p, first, size_t(bytesPerPixel));
+                }
+        return;
+    }
     for (const Band& b : clipped)
         for (int v = b.top; v < b.bottom; ++v)
             for (size_t i = 0; i + 1 < b.xs.size(); i += 2)
