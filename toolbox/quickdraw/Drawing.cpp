@@ -74,6 +74,34 @@ Bands DrawClip(GrafPtr port) {
     return clip;
 }
 
+namespace {
+
+// Copies the pixel at `first` over the `count - 1` pixels after it (whole-byte pixels).
+template <int kBytes> void RepeatPixelOf(UInt8* first, int count) {
+    UInt8* const end = first + long(count) * kBytes;
+    for (UInt8* p = first + kBytes; p < end; p += kBytes)
+        std::memcpy(p, first, kBytes);
+}
+
+void RepeatPixel(UInt8* first, int count, int bytesPerPixel) {
+    switch (bytesPerPixel) {
+    case 1:
+        std::memset(first + 1, *first, size_t(count - 1));
+        break;
+    case 2:
+        RepeatPixelOf<2>(first, count);
+        break;
+    case 3:
+        RepeatPixelOf<3>(first, count);
+        break;
+    default:
+        RepeatPixelOf<4>(first, count);
+        break;
+    }
+}
+
+} // namespace
+
 void FillArea(GrafPtr port, const Bands& area, const Pattern& pat, const RGBColor& fore, const RGBColor& back,
               short mode, bool invert) {
     if (!port) return;
@@ -86,7 +114,8 @@ void FillArea(GrafPtr port, const Bands& area, const Pattern& pat, const RGBColo
     if (mode < patCopy || mode > notPatCopy + 3) mode = patCopy;
     const UInt32 foreValue = RGBToValue(t, fore), backValue = RGBToValue(t, back);
     const bool solidFore = Solid(pat, 0xFF), solidBack = Solid(pat, 0x00);
-    const int bytesPerPixel = t.depth >= 8 && t.depth % 8 == 0 ? t.depth / 8 : 0;
+    const int bytesPerPixel =
+        t.depth == 8 || t.depth == 16 || t.depth == 24 || t.depth == 32 ? t.depth / 8 : 0;
     if (!invert && bytesPerPixel && (solidFore || solidBack) && (mode == patCopy || mode == notPatCopy)) {
         // One colour over whole-byte pixels (an erase, a solid paint): each span's first pixel written,
         // then its bytes repeated along the span.
@@ -99,9 +128,7 @@ void FillArea(GrafPtr port, const Bands& area, const Pattern& pat, const RGBColo
                     WriteValue(t, left, v, value);
                     UInt8* first = t.base + long(v - t.bounds.top) * t.rowBytes +
                                    long(left - t.bounds.left) * bytesPerPixel;
-                    UInt8* const end = first + long(right - left) * bytesPerPixel;
-                    for (UInt8* p = first + bytesPerPixel; p < end; p += bytesPerPixel)
-                        std::memcpy(p, first, size_t(bytesPerPixel));
+                    RepeatPixel(first, right - left, bytesPerPixel);
                 }
         return;
     }
