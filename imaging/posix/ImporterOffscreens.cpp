@@ -82,35 +82,30 @@ OSErr CImporter::DecompressOnOffscreen(COffscreen* offscreen, ImageDescriptionHa
     }
     GWorldPtr world = offscreen->GetGWorldPtr();
     if (!description || !world) return paramErr;
-    unsigned long offset = 0, size = 0;
-    OSErr error = OSErr(GraphicsImportGetDataOffsetAndSize(importer, &offset, &size));
-    if (error != noErr) return error;
     Handle data = nullptr;
-    error = NewQTMLHandle(&data, Size(size), true);
+    OSErr error = GetCompressedData(&data);
     if (error != noErr) return error;
+    const unsigned long size = static_cast<unsigned long>(QTMLGetHandleSize(data));
     QTMLHLock(data);
-    error = OSErr(GraphicsImportReadData(importer, *data, offset, size));
-    if (error == noErr) {
-        PixMapHandle pixels = QTMLGetGWorldPixMap(world);
-        SQTMLPixelsState state(world);
-        if (QTMLLockPixels(pixels)) {
-            SQTMLGWorldSetter current(world, nullptr);
-            const RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF}, black = {0, 0, 0};
-            QTMLRGBBackColor(&white);
-            QTMLRGBForeColor(&black);
-            Rect box;
-            QTMLGetPortBounds(world, &box);
-            QTMLEraseRect(&box);
-            MatrixRecord matrix;
-            SetIdentityMatrix(&matrix);
-            GraphicsImportGetMatrix(importer, &matrix);
-            ComponentDescription known;
-            if (codec && GetComponentInfo(codec, &known, nullptr, nullptr, nullptr) == noErr)
-                error = DecompressAsSequence(data, long(size), description, world, &matrix, mode, codec);
-            else
-                error = FDecompressImage(*data, description, pixels, nullptr, &matrix, mode, nullptr, nullptr,
-                                         nullptr, CodecQ(quality), codec, long(size), nullptr, nullptr);
-        }
+    PixMapHandle pixels = QTMLGetGWorldPixMap(world);
+    SQTMLPixelsState state(world);
+    if (QTMLLockPixels(pixels)) {
+        SQTMLGWorldSetter current(world, nullptr);
+        const RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF}, black = {0, 0, 0};
+        QTMLRGBBackColor(&white);
+        QTMLRGBForeColor(&black);
+        Rect box;
+        QTMLGetPortBounds(world, &box);
+        QTMLEraseRect(&box);
+        MatrixRecord matrix;
+        SetIdentityMatrix(&matrix);
+        GraphicsImportGetMatrix(importer, &matrix);
+        ComponentDescription known;
+        if (codec && GetComponentInfo(codec, &known, nullptr, nullptr, nullptr) == noErr)
+            error = DecompressAsSequence(data, long(size), description, world, &matrix, mode, codec);
+        else
+            error = FDecompressImage(*data, description, pixels, nullptr, &matrix, mode, nullptr, nullptr,
+                                     nullptr, CodecQ(quality), codec, long(size), nullptr, nullptr);
     }
     QTMLHUnlock(data);
     QTMLDisposeHandle(data);

@@ -38,6 +38,10 @@ struct JPEGSegments {
 // The segments before the first scan; false when the data do not start as a JPEG stream.
 bool ReadJPEGSegments(const UInt8* data, size_t size, JPEGSegments* out);
 
+// ---- PNG
+// QuickTime's text item for a PNG text chunk's keyword ("Comment", "Title", ...); 0 for another.
+TB_MEDIA_SHARED OSType PNGTextItem(const char* keyword);
+
 // The bytes of the JPEG thumbnail an Exif payload holds (its second directory's interchange format),
 // as a range of `exif`; false when it holds none.
 bool FindExifThumbnail(const std::vector<UInt8>& exif, size_t* offset, size_t* length);

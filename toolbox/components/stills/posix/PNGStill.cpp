@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include "MacErrors.h"
+#include "internal/StillContainers.h"
 #include "internal/StillImages.h"
 
 namespace tb {
@@ -34,19 +35,6 @@ void Flush(png_structp) {}
 void Warn(png_structp, png_const_charp) {}
 [[noreturn]] void Fail(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
-}
-
-// Text chunks by keyword as QuickTime's text items.
-OSType TextItem(const char* key) {
-    static const struct {
-        const char* key;
-        OSType type;
-    } items[] = {{"Comment", 0xA9636D74},      {"Description", 0xA9646573}, {"Title", 0xA96E616D},
-                 {"Author", 0xA9617574},       {"Copyright", 0xA9637079},   {"Software", 0xA9737772},
-                 {"Creation Time", 0xA9646179}};
-    for (const auto& i : items)
-        if (std::strcmp(i.key, key) == 0) return i.type;
-    return 0;
 }
 
 Fixed PerInch(png_uint_32 perMetre) {
@@ -117,7 +105,7 @@ OSErr ReadPNGStill(const UInt8* data, size_t size, long index, bool wantPixels, 
     int textCount = 0;
     png_get_text(png, info, &texts, &textCount);
     for (int i = 0; i < textCount; ++i)
-        if (OSType type = TextItem(texts[i].key))
+        if (OSType type = PNGTextItem(texts[i].key))
             out->metadata.push_back(
                 {type, std::vector<UInt8>(texts[i].text, texts[i].text + std::strlen(texts[i].text))});
     if (!wantPixels) {

@@ -7,24 +7,13 @@
 #include "MacErrors.h"
 #include "components/stills/win/WICImaging.h"
 #include "internal/ByteOrder.h"
+#include "internal/StillContainers.h"
 #include "internal/StillImages.h"
 
 namespace tb {
 namespace {
 
 const UInt8 kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-OSType TextItem(const std::string& key) {
-    static const struct {
-        const char* key;
-        OSType type;
-    } items[] = {{"Comment", 0xA9636D74},      {"Description", 0xA9646573}, {"Title", 0xA96E616D},
-                 {"Author", 0xA9617574},       {"Copyright", 0xA9637079},   {"Software", 0xA9737772},
-                 {"Creation Time", 0xA9646179}};
-    for (const auto& i : items)
-        if (key == i.key) return i.type;
-    return 0;
-}
 
 struct Chunks {
     uint32_t width = 0, height = 0;
@@ -60,7 +49,7 @@ bool ReadChunks(const UInt8* data, size_t size, Chunks* out) {
             const UInt8* zero = static_cast<const UInt8*>(std::memchr(body, 0, length));
             if (zero) {
                 const std::string key(reinterpret_cast<const char*>(body), size_t(zero - body));
-                if (OSType item = TextItem(key))
+                if (OSType item = PNGTextItem(key.c_str()))
                     out->texts.push_back({item, std::vector<UInt8>(zero + 1, body + length)});
             }
         }
